@@ -1,0 +1,24 @@
+// binconv: the sizes of the source header and the out-header, and the filling of the out-header.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+inline constexpr std::size_t out_header_size = 128;
+inline constexpr std::size_t source_header_size = 7;
+inline constexpr std::size_t in_file_limit = 65536;
+inline constexpr std::size_t name_field_size = 14;
+// One answer with its terminating 0 byte: a file name may be at most 255 bytes.
+inline constexpr std::size_t answer_capacity = 256;
+
+// The in-file is placed so that its source header ends the out-header and its payload follows it.
+inline constexpr std::size_t in_file_offset = out_header_size - source_header_size;
+inline constexpr std::size_t image_size = out_header_size + in_file_limit;
+
+// The out-file as it is assembled: the out-header, then the payload.
+using working_image = std::array<unsigned char, image_size>;
+
+// Sets the generated out-header bytes 0 to 23 of an image whose in-file bytes, in_count of them
+// (source_header_size to in_file_limit), are already in place from in_file_offset on.
+void fill_out_header(working_image& image, std::string_view data_name, std::size_t in_count);

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+
+namespace {
+
+using Answers = std::vector<std::optional<std::string>>;
+
+struct WordCase {
+    std::string label;
+    std::string input;
+    Answers answers;
+};
+
+void PrintTo(const WordCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+// Asks as many questions as the case expects answers, on an in-memory input, and checks that each
+// prompt and its "\n" were written however the answer came out.
+class AskWord : public testing::TestWithParam<WordCase> {};
+
+TEST_P(AskWord, ReadsOneWordPerQuestion)
+{
+    const WordCase& c = GetParam();
+    std::string input = c.input;
+    std::FILE* in = fmemopen(input.data(), input.size(), "r");
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr);
+
+    Answers answers;
+    for (std::size_t i = 0; i < c.answers.size(); ++i)
+        answers.push_back(ask_word(in, out, "P:"));
+
+    std::string written(c.answers.size() * 3 + 1, '\0');
+    std::rewind(out);
+    written.resize(std::fread(written.data(), 1, written.size(), out));
+    std::fclose(in);
+    std::fclose(out);
+
+    EXPECT_EQ(answers, c.answers);
+    std::string expected_output;
+    for (std::size_t i = 0; i < c.answers.size(); ++i)
+        expected_output += "P:\n";
+    EXPECT_EQ(written, expected_output);
+}
+
+const std::string long_word(1000, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AskWord,
+    testing::Values(
+        WordCase{"ThreeWordsOnOneLine", "a.bin NAME b.bin\n", {"a.bin", "NAME", "b.bin"}},
+        WordCase{"EachSeparator",
+                 "a\tb\nc\vd\fe\rf g",
+                 {"a", "b", "c", "d", "e", "f", "g", std::nullopt}},
+        WordCase{"CarriageReturnLineFeed", "in.bin\r\nNAME\r\n", {"in.bin", "NAME", std::nullopt}},
+        WordCase{"LeadingBlankLines", "\n\n  \t x\n", {"x", std::nullopt}},
+        WordCase{"EndInsideAWord", "abc", {"abc", std::nullopt, std::nullopt}},
+        WordCase{"EndAfterAWord", "abc\n", {"abc", std::nullopt}},
+        WordCase{"EmptyInput", "", {std::nullopt, std::nullopt}},
+        WordCase{"OnlyBlanks", " \r\n\t", {std::nullopt}},
+        WordCase{"ZeroAndHighBytesBelongToWords",
+                 std::string("a\0b\x80\xFF c", 7),
+                 {std::string("a\0b\x80\xFF", 5), "c"}},
+        WordCase{"LongWordIsReadToItsEnd",
+                 long_word + " next",
+                 {long_word.substr(0, answer_capacity), "next"}}),
+    [](const testing::TestParamInfo<WordCase>& param_info) { return param_info.param.label; });
+
+} // namespace
