@@ -1,11 +1,11 @@
-// The tool as its users meet it: the real binary, a fresh folder per case, answers on standard input.
+// The tool as its users meet it: the real binary, a fresh folder per case, answers on standard
+// input.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -142,12 +144,13 @@ protected:
 
     void TearDown() override { fs::remove_all(root_); }
 
-    fs::path file(const std::string& name) const { return work_ / name; }
+    [[nodiscard]] fs::path file(const std::string& name) const { return work_ / name; }
 
-    Result run(const Launch& launch) const
+    [[nodiscard]] Result run(const Launch& launch) const
     {
         const fs::path in_path = launch.stdin_path.empty() ? root_ / "stdin" : launch.stdin_path;
-        const fs::path out_path = launch.stdout_path.empty() ? root_ / "stdout" : launch.stdout_path;
+        const fs::path out_path =
+            launch.stdout_path.empty() ? root_ / "stdout" : launch.stdout_path;
         const fs::path err_path = root_ / "stderr";
         if (launch.stdin_path.empty())
             write_file(in_path, launch.input);
@@ -156,6 +159,7 @@ protected:
         std::vector<std::string> words = {tool};
         words.insert(words.end(), launch.args.begin(), launch.args.end());
         std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
         for (std::string& word : words)
             argv.push_back(word.data());
         argv.push_back(nullptr);
@@ -171,8 +175,8 @@ protected:
             umask(launch.umask);
             if (launch.file_size_limit != RLIM_INFINITY) {
                 const rlimit limit{launch.file_size_limit, launch.file_size_limit};
-                signal(SIGXFSZ, SIG_IGN);
-                if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR ||
+                    setrlimit(RLIMIT_FSIZE, &limit) != 0)
                     _exit(126);
             }
             if (launch.as_nobody &&
@@ -191,7 +195,7 @@ protected:
         return result;
     }
 
-    Result run(const std::string& input) const { return run(Launch{.input = input}); }
+    [[nodiscard]] Result run(const std::string& input) const { return run(Launch{.input = input}); }
 
     // Lets an unprivileged user create and remove files in the case's folder.
     void open_work_to_all() const { fs::permissions(work_, fs::perms(0777)); }
@@ -472,9 +476,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OutFileNameTooLong", "in.bin N " + name_300 + "\n", prompts,
                     "binconv: cannot use out-file name '" + name_300.substr(0, 256) +
                         "': longer than 255 bytes\n"},
-        FailureCase{"OutFileNameWithAZeroByte", std::string("in.bin N out\0.bin\n", 18), prompts,
-                    std::string("binconv: cannot use out-file name 'out\0.bin': it holds a 0 byte\n",
-                                64)}),
+        FailureCase{
+            "OutFileNameWithAZeroByte", std::string("in.bin N out\0.bin\n", 18), prompts,
+            std::string("binconv: cannot use out-file name 'out\0.bin': it holds a 0 byte\n", 64)}),
     [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.label; });
 
 TEST_F(Binconv, StandardInputThatCannotBeReadIsAnError)
@@ -568,11 +572,11 @@ bool read_until(int fd, std::string& screen, const std::string& text)
         pollfd p{fd, POLLIN, 0};
         if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
             return false;
-        char buffer[256];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
+        std::array<char, 256> buffer{};
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
         if (n <= 0)
             return false;
-        screen.append(buffer, static_cast<std::size_t>(n));
+        screen.append(buffer.data(), static_cast<std::size_t>(n));
     }
     return true;
 }

@@ -46,8 +46,10 @@ std::optional<std::string> read_word(std::FILE* in)
             word += static_cast<char>(c);
         c = std::getc(in);
     }
+    // The blank that ends the word stays for the next answer to skip; a character just read can
+    // always be pushed back.
     if (c != EOF)
-        std::ungetc(c, in);
+        static_cast<void>(std::ungetc(c, in));
     return word;
 }
 
@@ -115,8 +117,11 @@ std::string follow_links(const std::string& name)
             die("cannot follow out-file", name, errno_text(errno));
         if (static_cast<std::size_t>(n) == target.size())
             die("cannot follow out-file", name, errno_text(ENAMETOOLONG));
-        std::string next(target.data(), static_cast<std::size_t>(n));
-        path = next.front() == '/' ? next : directory_of(path) + next;
+        const std::string_view next(target.data(), static_cast<std::size_t>(n));
+        if (next.front() == '/')
+            path = next;
+        else
+            path = directory_of(path).append(next);
     }
     die("cannot follow out-file", name, errno_text(ELOOP));
 }

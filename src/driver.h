@@ -17,8 +17,8 @@ void report(std::string_view what, std::string_view name, std::string_view reaso
 [[noreturn]] void die(std::string_view what, std::string_view name, std::string_view reason);
 
 // Writes the prompt, reads one word and writes "\n". Returns nothing when the input ends before a
-// word. A word is always read to its end, but at most answer_capacity bytes of it are kept: one more
-// than the longest answer, so that a word that does not fit shows.
+// word. A word is always read to its end, but at most answer_capacity bytes of it are kept: one
+// more than the longest answer, so that a word that does not fit shows.
 std::optional<std::string> ask_word(std::FILE* in, std::FILE* out, std::string_view prompt);
 
 // Refuses a name that cannot be the name typed: too long for an answer, or holding a 0 byte.

@@ -42,8 +42,8 @@ TEST_P(AskWord, ReadsOneWordPerQuestion)
     std::string written(c.answers.size() * 3 + 1, '\0');
     std::rewind(out);
     written.resize(std::fread(written.data(), 1, written.size(), out));
-    std::fclose(in);
-    std::fclose(out);
+    EXPECT_EQ(std::fclose(in), 0);
+    EXPECT_EQ(std::fclose(out), 0);
 
     EXPECT_EQ(answers, c.answers);
     std::string expected_output;

@@ -54,20 +54,27 @@ TEST_P(FillOutHeader, LaysOutTheOutHeader)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FillOutHeader,
     testing::Values(
-        HeaderCase{"ShortName", "ABC", 7, {'A', 'B', 'C', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0x00, 0x00},
+        HeaderCase{
+            "ShortName", "ABC", 7, {'A', 'B', 'C', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0x00, 0x00},
         HeaderCase{"EmptyName", "", 8, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0x01, 0x00},
-        HeaderCase{"FourteenCharacters", "FOURTEEN_CHARS",
+        HeaderCase{"FourteenCharacters",
+                   "FOURTEEN_CHARS",
                    1000,
                    {'F', 'O', 'U', 'R', 'T', 'E', 'E', 'N', '_', 'C', 'H', 'A', 'R', 'S'},
                    0xE1,
                    0x03},
-        HeaderCase{"TwentyCharacters", "TWENTY_CHARACTERS_XY",
+        HeaderCase{"TwentyCharacters",
+                   "TWENTY_CHARACTERS_XY",
                    65536,
                    {'T', 'W', 'E', 'N', 'T', 'Y', '_', 'C', 'H', 'A', 'R', 'A', 'C', 'T'},
                    0xF9,
                    0xFF},
-        HeaderCase{"ZeroAndHighBytes", std::string("A\0B\xFF", 4), 263, {'A', 0, 'B', 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-                   0x00, 0x01}),
+        HeaderCase{"ZeroAndHighBytes",
+                   std::string("A\0B\xFF", 4),
+                   263,
+                   {'A', 0, 'B', 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                   0x00,
+                   0x01}),
     [](const testing::TestParamInfo<HeaderCase>& param_info) { return param_info.param.label; });
 
 } // namespace
