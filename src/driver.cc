@@ -275,7 +275,8 @@ void write_out_file(const std::string& name, const working_image& image, std::si
 
 int run_binconv()
 {
-    working_image image{};
+    // Static, so that it starts zero-filled at no cost and lies off the stack.
+    static working_image image{};
     const std::string in_file_name = ask_answer("Input In-File Name:", "in-file name");
     check_file_name(in_file_name, "in-file name");
     const std::size_t in_count = read_in_file(in_file_name, image);

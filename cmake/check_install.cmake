@@ -1,0 +1,21 @@
+# Installs the build into a fresh prefix and checks that the tool and its manual page are there.
+# Called as: cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=... -DMANDIR=... -P check_install.cmake
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+foreach(installed "${BINDIR}/binconv" "${MANDIR}/man1/binconv.1")
+    if(NOT EXISTS "${PREFIX}/${installed}")
+        message(FATAL_ERROR "not installed: ${installed}")
+    endif()
+endforeach()
+# The installed tool runs: with no answers it asks once and says what is missing.
+execute_process(COMMAND "${PREFIX}/${BINDIR}/binconv" INPUT_FILE /dev/null
+                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
+if(NOT result EQUAL 1 OR NOT output STREQUAL "Input In-File Name:\n"
+   OR NOT error STREQUAL "binconv: no in-file name: standard input ended\n")
+    message(FATAL_ERROR "the installed binconv did not run: ${result} '${output}' '${error}'")
+endif()
+file(REMOVE_RECURSE "${PREFIX}")
