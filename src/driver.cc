@@ -118,7 +118,7 @@ std::string follow_links(const std::string& name)
         if (static_cast<std::size_t>(n) == target.size())
             die("cannot follow out-file", name, errno_text(ENAMETOOLONG));
         const std::string_view next(target.data(), static_cast<std::size_t>(n));
-        if (next.front() == '/')
+        if (next.starts_with('/'))
             path = next;
         else
             path = directory_of(path).append(next);
