@@ -156,6 +156,7 @@ void replace_file(const std::string& name, const std::string& path, const struct
     if (fd < 0)
         die("cannot create a temporary file for out-file", name, errno_text(errno));
 
+    // Clears the temporary file away; the failure that led here is the one to report.
     const auto fail = [&](std::string_view what) {
         const int error = errno;
         if (fd >= 0)
