@@ -133,19 +133,6 @@ mode_t current_umask()
     return mask;
 }
 
-// A device, a FIFO or a terminal is written as it is: it cannot be replaced, and must not be.
-void write_directly(const std::string& name, const std::string& path, const working_image& image,
-                    std::size_t length)
-{
-    const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY);
-    if (fd < 0)
-        die("cannot open out-file", name, errno_text(errno));
-    if (!write_all(fd, image.data(), length))
-        die("cannot write out-file", name, errno_text(errno));
-    if (close(fd) != 0)
-        die("cannot close out-file", name, errno_text(errno));
-}
-
 // Writes the new content into a temporary file beside the out-file and renames it over the
 // out-file, so that an existing out-file, which may be the in-file, is never left half-written.
 void replace_file(const std::string& name, const std::string& path, const struct stat* existing,
@@ -260,18 +247,18 @@ void write_out_file(const std::string& name, const working_image& image, std::si
         replace_file(name, path, nullptr, image, length);
         return;
     }
-    if (!S_ISREG(st.st_mode)) {
-        write_directly(name, path, image, length);
-        return;
-    }
-    // The new content goes into a new file, which the out-file's own permissions would not stop:
-    // opening the out-file for writing asks whether it may be changed.
+    // Opening the out-file for writing asks whether it may be changed at all: its replacement is
+    // a new file, which its own permissions would not stop. A device, a FIFO or a terminal cannot
+    // be replaced, and must not be: it is written through this opening instead.
     const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY);
     if (fd < 0)
         die("cannot open out-file", name, errno_text(errno));
+    if (!S_ISREG(st.st_mode) && !write_all(fd, image.data(), length))
+        die("cannot write out-file", name, errno_text(errno));
     if (close(fd) != 0)
         die("cannot close out-file", name, errno_text(errno));
-    replace_file(name, path, &st, image, length);
+    if (S_ISREG(st.st_mode))
+        replace_file(name, path, &st, image, length);
 }
 
 int run_binconv()
