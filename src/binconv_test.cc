@@ -6,8 +6,10 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +31,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uid_t nobody = 65534;
+
+bool running_as_root()
+{
+    return geteuid() == 0;
+}
 const std::string prompts = "Input In-File Name:\nInput Data Name   :\nInput Out FileName:\n";
 
 fs::path make_temp_dir()
@@ -80,6 +87,42 @@ std::string expected_out_file(const std::string& in_file, const std::string& dat
     return out;
 }
 
+std::string read_to_end(int fd)
+{
+    std::string bytes;
+    std::array<char, 4096> buffer{};
+    ssize_t n = 0;
+    while ((n = read(fd, buffer.data(), buffer.size())) > 0)
+        bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    return bytes;
+}
+
+// Traces a tool started with PTRACE_TRACEME until it enters fsync, when its temporary file is
+// wholly written but not yet renamed; sends it the signal there and lets it go on untraced.
+bool signal_at_fsync(pid_t pid, int signal_number)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
+        ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0)
+        return false;
+    int pass_on = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, pass_on) != 0 || waitpid(pid, &status, 0) != pid ||
+            !WIFSTOPPED(status))
+            return false;
+        pass_on = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            pass_on = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0)
+            return false;
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_fsync)
+            return kill(pid, signal_number) == 0 && ptrace(PTRACE_DETACH, pid, nullptr, 0) == 0;
+    }
+}
+
 // Every file below a folder with its content, or its kind when it is not a regular file.
 std::map<std::string, std::string> snapshot(const fs::path& dir)
 {
@@ -103,14 +146,23 @@ mode_t mode_of(const fs::path& path)
     return st.st_mode;
 }
 
+enum class Output {
+    file,        // a file that is read back
+    pipe,        // a pipe that is read to its end
+    closed_pipe, // a pipe whose reading end is already closed
+};
+
 struct Launch {
     std::string input{};
     std::vector<std::string> args{};
-    bool as_nobody = false;
+    // As root the tool drops to nobody; any other user is unprivileged already.
+    bool unprivileged = false;
     rlim_t file_size_limit = RLIM_INFINITY;
     mode_t umask = 022;
     fs::path stdin_path{};  // standard input from this file instead of from input
-    fs::path stdout_path{}; // standard output to this file instead of a file that is read back
+    fs::path stdout_path{}; // standard output to this file instead of as output says
+    Output output = Output::file;
+    int signal_at_fsync = 0; // sent when the tool is about to sync the written temporary file
 };
 
 struct Result {
@@ -164,32 +216,56 @@ protected:
             argv.push_back(word.data());
         argv.push_back(nullptr);
 
+        const bool to_pipe = launch.stdout_path.empty() && launch.output != Output::file;
+        std::array<int, 2> pipe_ends{-1, -1};
+        if (to_pipe) {
+            EXPECT_EQ(pipe(pipe_ends.data()), 0);
+            if (launch.output == Output::closed_pipe)
+                close(pipe_ends[0]);
+        }
+
         const pid_t pid = fork();
         if (pid == 0) {
             const int in = open(in_path.c_str(), O_RDONLY);
-            const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int out = to_pipe ? pipe_ends[1]
+                                    : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
                 dup2(err, 2) < 0 || chdir(work_.c_str()) != 0)
                 _exit(126);
+            if (launch.output == Output::pipe)
+                close(pipe_ends[0]);
             umask(launch.umask);
-            if (launch.file_size_limit != RLIM_INFINITY) {
-                const rlimit limit{launch.file_size_limit, launch.file_size_limit};
-                if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR ||
-                    setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            // Every signal as a shell would leave it: the tool's own handling is what is tested.
+            for (const int signal_number : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP})
+                if (std::signal(signal_number, SIG_DFL) == SIG_ERR)
                     _exit(126);
-            }
-            if (launch.as_nobody &&
+            const rlimit limit{launch.file_size_limit, launch.file_size_limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(126);
+            if (launch.unprivileged && running_as_root() &&
                 (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+                _exit(126);
+            if (launch.signal_at_fsync != 0 && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
                 _exit(126);
             execv(tool.c_str(), argv.data());
             _exit(127);
         }
         Result result;
+        if (to_pipe) {
+            close(pipe_ends[1]);
+            if (launch.output == Output::pipe) {
+                result.out = read_to_end(pipe_ends[0]);
+                close(pipe_ends[0]);
+            }
+        }
+        if (launch.signal_at_fsync != 0) {
+            EXPECT_TRUE(signal_at_fsync(pid, launch.signal_at_fsync));
+        }
         int status = 0;
         EXPECT_EQ(waitpid(pid, &status, 0), pid);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (launch.stdout_path.empty())
+        if (launch.stdout_path.empty() && !to_pipe)
             result.out = read_file(out_path);
         result.err = read_file(err_path);
         return result;
@@ -248,8 +324,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"ThousandBytes", 1000, "FOURTEEN_CHARS", 1121, ""},
                     SizeCase{"AtTheLimit", 65536, "A_NAME_OF_TWENTY_XYZ", 65657, ""},
                     SizeCase{"OverTheLimit", 70000, "BIG", 65657,
-                             "binconv: warning: converted only the first 65536 bytes of in-file "
-                             "'in.bin': the rest was left out\n"}),
+                             "binconv: warning: using only the first 65536 bytes of in-file "
+                             "'in.bin': it is longer than 65536 bytes\n"}),
     [](const testing::TestParamInfo<SizeCase>& param_info) { return param_info.param.label; });
 
 TEST_F(Binconv, SmallFixtureMatchesItsLayout)
@@ -330,6 +406,8 @@ TEST_F(Binconv, NewOutFileFollowsTheUmask)
 
 TEST_F(Binconv, ExistingOutFileKeepsItsModeAndOwner)
 {
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can give the out-file to another owner";
     write_file(file("in.bin"), sample_bytes(10));
     write_file(file("out.bin"), "old");
     fs::permissions(file("out.bin"), fs::perms(0604));
@@ -468,8 +546,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OutFileIsAFolder", "in.bin N folder\n", prompts,
                     "binconv: cannot open out-file 'folder': Is a directory\n"},
         FailureCase{"OutFileInAMissingFolder", "in.bin N nowhere/out.bin\n", prompts,
-                    "binconv: cannot create a temporary file for out-file 'nowhere/out.bin': No "
-                    "such file or directory\n"},
+                    "binconv: cannot create out-file 'nowhere/out.bin': No such file or "
+                    "directory\n"},
+        FailureCase{"ControlBytesInAName", "no\033[2J\033[31msuch N out.bin\n", first_prompt,
+                    "binconv: cannot open in-file 'no\\x1B[2J\\x1B[31msuch': No such file or "
+                    "directory\n"},
         FailureCase{"InFileNameTooLong", name_300 + " N out.bin\n", first_prompt,
                     "binconv: cannot use in-file name '" + name_300.substr(0, 256) +
                         "': longer than 255 bytes\n"},
@@ -478,7 +559,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "': longer than 255 bytes\n"},
         FailureCase{
             "OutFileNameWithAZeroByte", std::string("in.bin N out\0.bin\n", 18), prompts,
-            std::string("binconv: cannot use out-file name 'out\0.bin': it holds a 0 byte\n", 64)}),
+            "binconv: cannot use out-file name 'out\\x00.bin': it holds a 0 byte\n"}),
     [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.label; });
 
 TEST_F(Binconv, StandardInputThatCannotBeReadIsAnError)
@@ -514,6 +595,145 @@ TEST_F(Binconv, WriteFailingPartWayLeavesTheInFileWhole)
     EXPECT_EQ(snapshot(work_).size(), 1U) << "no temporary file may be left";
 }
 
+TEST_F(Binconv, ClosedStandardOutputIsAnError)
+{
+    write_file(file("in.bin"), sample_bytes(10));
+
+    const Result r = run(Launch{.input = "in.bin N out.bin", .output = Output::closed_pipe});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "binconv: cannot write standard output: Broken pipe\n");
+    EXPECT_FALSE(fs::exists(file("out.bin")));
+}
+
+TEST_F(Binconv, FileSizeLimitFailsPlainlyAndKeepsTheOldOutFile)
+{
+    write_file(file("in.bin"), sample_bytes(30000));
+    write_file(file("out.bin"), "old");
+
+    const Result r = run(Launch{.input = "in.bin N out.bin", .file_size_limit = 20 * 1024});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "binconv: cannot write out-file 'out.bin': File too large\n");
+    EXPECT_EQ(read_file(file("out.bin")), "old");
+    EXPECT_EQ(snapshot(work_).size(), 2U) << "no temporary file may be left";
+}
+
+// Names that the kernel opens as standard output, which is a pipe here: written directly.
+TEST_F(Binconv, StandardOutputByNameIsWrittenDirectly)
+{
+    const std::string in_file = sample_bytes(300);
+    write_file(file("in.bin"), in_file);
+
+    for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        const Result r = run(Launch{.input = "in.bin N " + name, .output = Output::pipe});
+
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.err, "") << name;
+        EXPECT_TRUE(r.out == prompts + expected_out_file(in_file, "N")) << name;
+    }
+    EXPECT_EQ(snapshot(work_).size(), 1U) << "nothing may be created";
+}
+
+TEST_F(Binconv, RunningProgramAsOutFileIsReplaced)
+{
+    const std::string in_file = sample_bytes(100);
+    write_file(file("in.bin"), in_file);
+    fs::copy_file("/bin/sleep", file("program"));
+    const std::string program = file("program").string();
+    const pid_t sleeper = fork();
+    ASSERT_GE(sleeper, 0);
+    if (sleeper == 0) {
+        execl(program.c_str(), program.c_str(), "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The program is running once its file is the process's executable.
+    const fs::path exe = "/proc/" + std::to_string(sleeper) + "/exe";
+    for (int i = 0; i < 500 && fs::read_symlink(exe) != file("program"); ++i)
+        usleep(10000);
+
+    const Result r = run("in.bin N program");
+
+    kill(sleeper, SIGKILL);
+    waitpid(sleeper, nullptr, 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("program")) == expected_out_file(in_file, "N"));
+}
+
+class Interrupted : public Binconv, public testing::WithParamInterface<int> {};
+
+TEST_P(Interrupted, SignalWhileWritingRemovesTheTemporaryFileAndEndsTheTool)
+{
+    write_file(file("in.bin"), sample_bytes(1000));
+    write_file(file("out.bin"), "old");
+    const auto before = snapshot(work_);
+
+    const Result r = run(Launch{.input = "in.bin N out.bin", .signal_at_fsync = GetParam()});
+
+    EXPECT_EQ(r.status, 128 + GetParam()) << "the tool must end by the signal itself";
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(snapshot(work_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& param_info) {
+                             return std::string(sigabbrev_np(param_info.param));
+                         });
+
+// --- Links in a shared folder (sticky and writable by all, like /tmp) ---
+
+class SharedFolder : public Binconv {
+protected:
+    void SetUp() override
+    {
+        Binconv::SetUp();
+        fs::create_directory(file("shared"));
+        fs::permissions(file("shared"), fs::perms(01777));
+        write_file(file("in.bin"), in_file_);
+    }
+
+    const std::string in_file_ = sample_bytes(50);
+};
+
+TEST_F(SharedFolder, OwnLinkIsFollowed)
+{
+    write_file(file("target.bin"), "old");
+    fs::create_symlink("../target.bin", file("shared/mine"));
+
+    const Result r = run("in.bin N shared/mine");
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::is_symlink(file("shared/mine")));
+    EXPECT_TRUE(read_file(file("target.bin")) == expected_out_file(in_file_, "N"));
+}
+
+class PlantedLink : public SharedFolder, public testing::WithParamInterface<std::string> {};
+
+TEST_P(PlantedLink, IsNeverFollowed)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can plant a link owned by another user";
+    write_file(file("victim.bin"), "precious");
+    fs::create_symlink(GetParam(), file("shared/planted"));
+    ASSERT_EQ(lchown(file("shared/planted").c_str(), nobody, nobody), 0);
+    const auto before = snapshot(work_);
+
+    const Result r = run("in.bin N shared/planted");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "binconv: cannot open out-file 'shared/planted': it is a link that another "
+                     "user put in a shared folder\n");
+    EXPECT_EQ(snapshot(work_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, PlantedLink,
+                         testing::Values("../victim.bin", "../created.bin", "/dev/null"),
+                         [](const testing::TestParamInfo<std::string>& param_info) {
+                             return std::to_string(param_info.index);
+                         });
+
 // --- An unprivileged user: permissions are the kernel's to refuse ---
 
 TEST_F(Binconv, UnprivilegedUserConverts)
@@ -522,7 +742,7 @@ TEST_F(Binconv, UnprivilegedUserConverts)
     const std::string in_file = sample_bytes(40);
     write_file(file("in.bin"), in_file);
 
-    const Result r = run(Launch{.input = "in.bin N out.bin", .as_nobody = true});
+    const Result r = run(Launch{.input = "in.bin N out.bin", .unprivileged = true});
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -536,7 +756,7 @@ TEST_F(Binconv, UnreadableInFileIsRefused)
     fs::permissions(file("secret.bin"), fs::perms(0600));
     const auto before = snapshot(work_);
 
-    const Result r = run(Launch{.input = "secret.bin N out.bin", .as_nobody = true});
+    const Result r = run(Launch{.input = "secret.bin N out.bin", .unprivileged = true});
 
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, first_prompt);
@@ -552,7 +772,7 @@ TEST_F(Binconv, OutFileTheUserMayNotWriteIsLeftAloneInAWritableFolder)
     fs::permissions(file("theirs.bin"), fs::perms(0644));
     const auto before = snapshot(work_);
 
-    const Result r = run(Launch{.input = "in.bin N theirs.bin", .as_nobody = true});
+    const Result r = run(Launch{.input = "in.bin N theirs.bin", .unprivileged = true});
 
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "binconv: cannot open out-file 'theirs.bin': Permission denied\n");

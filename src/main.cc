@@ -1,4 +1,4 @@
-#include "driver.h"
+#include "run.h"
 
 // Arguments are not used: everything the run needs comes from its three answers.
 int main()

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
+#include "binconv.h"
+#include "console.h"
 
 namespace {
 

@@ -1,0 +1,12 @@
+// binconv: the dialogue on standard input and output.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Writes the prompt, reads one word and writes "\n". Returns nothing when the input ends before a
+// word. A word is always read to its end, but at most answer_capacity bytes of it are kept: one
+// more than the longest answer, so that a word that does not fit shows.
+std::optional<std::string> ask_word(std::FILE* in, std::FILE* out, std::string_view prompt);

@@ -1,0 +1,19 @@
+// binconv: what each platform does its own way: the process's set-up and the files. One source
+// per platform implements it (platform_posix.cc, platform_win32.cc); the rest of the tool is the
+// same everywhere.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Sets the process up for a run, before the first prompt.
+void prepare_process();
+
+// Reads the named file from its start until size bytes are in or it ends; returns how many bytes
+// were read. Reports the failure and exits when the file cannot be opened or read.
+std::size_t read_file_start(const std::string& name, unsigned char* buffer, std::size_t size);
+
+// Writes the bytes as the named out-file. An existing regular file is replaced whole, only once
+// the new content is safely written, or left as it was; anything else the name opens (a device,
+// a pipe, a terminal) is written directly. Reports the failure and exits when it cannot.
+void write_out_file(const std::string& name, const unsigned char* data, std::size_t length);

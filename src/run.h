@@ -1,0 +1,17 @@
+// binconv: the run, from the three questions to the written out-file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "binconv.h"
+
+// Refuses a name that cannot be the name typed: too long for an answer, or holding a 0 byte.
+void check_file_name(const std::string& name, std::string_view what);
+
+// Reads the in-file into the image from in_file_offset on; returns how many bytes it read.
+std::size_t read_in_file(const std::string& name, working_image& image);
+
+// The whole run on standard input and output; returns the exit status.
+int run_binconv();
