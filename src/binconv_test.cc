@@ -171,6 +171,34 @@ struct Result {
     std::string err;
 };
 
+// The forked child's part: standard streams, folder, signals, limits and user as the launch asks,
+// then the tool itself.
+[[noreturn]] void exec_tool(const Launch& launch, const std::array<int, 3>& streams,
+                            const fs::path& work, const std::vector<char*>& argv)
+{
+    for (int fd = 0; fd < 3; ++fd)
+        if (streams.at(static_cast<std::size_t>(fd)) < 0 ||
+            dup2(streams.at(static_cast<std::size_t>(fd)), fd) < 0)
+            _exit(126);
+    if (chdir(work.c_str()) != 0)
+        _exit(126);
+    umask(launch.umask);
+    // Every signal as a shell would leave it: the tool's own handling is what is tested.
+    for (const int signal_number : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP})
+        if (std::signal(signal_number, SIG_DFL) == SIG_ERR)
+            _exit(126);
+    const rlimit limit{launch.file_size_limit, launch.file_size_limit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        _exit(126);
+    if (launch.unprivileged && running_as_root() &&
+        (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+        _exit(126);
+    if (launch.signal_at_fsync != 0 && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+        _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 class Binconv : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -219,37 +247,19 @@ protected:
         const bool to_pipe = launch.stdout_path.empty() && launch.output != Output::file;
         std::array<int, 2> pipe_ends{-1, -1};
         if (to_pipe) {
-            EXPECT_EQ(pipe(pipe_ends.data()), 0);
+            EXPECT_EQ(pipe2(pipe_ends.data(), O_CLOEXEC), 0);
             if (launch.output == Output::closed_pipe)
                 close(pipe_ends[0]);
         }
 
         const pid_t pid = fork();
         if (pid == 0) {
-            const int in = open(in_path.c_str(), O_RDONLY);
-            const int out = to_pipe ? pipe_ends[1]
-                                    : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-                dup2(err, 2) < 0 || chdir(work_.c_str()) != 0)
-                _exit(126);
-            if (launch.output == Output::pipe)
-                close(pipe_ends[0]);
-            umask(launch.umask);
-            // Every signal as a shell would leave it: the tool's own handling is what is tested.
-            for (const int signal_number : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP})
-                if (std::signal(signal_number, SIG_DFL) == SIG_ERR)
-                    _exit(126);
-            const rlimit limit{launch.file_size_limit, launch.file_size_limit};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                _exit(126);
-            if (launch.unprivileged && running_as_root() &&
-                (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
-                _exit(126);
-            if (launch.signal_at_fsync != 0 && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-                _exit(126);
-            execv(tool.c_str(), argv.data());
-            _exit(127);
+            const int out =
+                to_pipe ? pipe_ends[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            exec_tool(launch,
+                      {open(in_path.c_str(), O_RDONLY), out,
+                       open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)},
+                      work_, argv);
         }
         Result result;
         if (to_pipe) {
@@ -557,9 +567,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OutFileNameTooLong", "in.bin N " + name_300 + "\n", prompts,
                     "binconv: cannot use out-file name '" + name_300.substr(0, 256) +
                         "': longer than 255 bytes\n"},
-        FailureCase{
-            "OutFileNameWithAZeroByte", std::string("in.bin N out\0.bin\n", 18), prompts,
-            "binconv: cannot use out-file name 'out\\x00.bin': it holds a 0 byte\n"}),
+        FailureCase{"OutFileNameWithAZeroByte", std::string("in.bin N out\0.bin\n", 18), prompts,
+                    "binconv: cannot use out-file name 'out\\x00.bin': it holds a 0 byte\n"}),
     [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.label; });
 
 TEST_F(Binconv, StandardInputThatCannotBeReadIsAnError)
@@ -611,7 +620,7 @@ TEST_F(Binconv, FileSizeLimitFailsPlainlyAndKeepsTheOldOutFile)
     write_file(file("in.bin"), sample_bytes(30000));
     write_file(file("out.bin"), "old");
 
-    const Result r = run(Launch{.input = "in.bin N out.bin", .file_size_limit = 20 * 1024});
+    const Result r = run(Launch{.input = "in.bin N out.bin", .file_size_limit = 20480});
 
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "binconv: cannot write out-file 'out.bin': File too large\n");
@@ -753,7 +762,8 @@ TEST_F(Binconv, UnreadableInFileIsRefused)
 {
     open_work_to_all();
     write_file(file("secret.bin"), sample_bytes(40));
-    fs::permissions(file("secret.bin"), fs::perms(0600));
+    // No one but root may read it, its owner included.
+    fs::permissions(file("secret.bin"), fs::perms(0200));
     const auto before = snapshot(work_);
 
     const Result r = run(Launch{.input = "secret.bin N out.bin", .unprivileged = true});
@@ -769,7 +779,8 @@ TEST_F(Binconv, OutFileTheUserMayNotWriteIsLeftAloneInAWritableFolder)
     open_work_to_all();
     write_file(file("in.bin"), sample_bytes(40));
     write_file(file("theirs.bin"), "not yours");
-    fs::permissions(file("theirs.bin"), fs::perms(0644));
+    // No one but root may write it, its owner included.
+    fs::permissions(file("theirs.bin"), fs::perms(0444));
     const auto before = snapshot(work_);
 
     const Result r = run(Launch{.input = "in.bin N theirs.bin", .unprivileged = true});
@@ -777,7 +788,7 @@ TEST_F(Binconv, OutFileTheUserMayNotWriteIsLeftAloneInAWritableFolder)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "binconv: cannot open out-file 'theirs.bin': Permission denied\n");
     EXPECT_EQ(snapshot(work_), before);
-    EXPECT_EQ(mode_of(file("theirs.bin")) & 07777, 0644U);
+    EXPECT_EQ(mode_of(file("theirs.bin")) & 07777, 0444U);
 }
 
 // --- At a terminal ---

@@ -4,9 +4,7 @@
 #include "platform.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +12,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <ctime>
 #include <string_view>
 
 #include "report.h"
@@ -83,10 +82,9 @@ void pick_temp_name(unsigned attempt)
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     timespec now{};
     static_cast<void>(clock_gettime(CLOCK_REALTIME, &now));
-    std::uint64_t x = (static_cast<std::uint64_t>(getpid()) << 32U) ^
-                      static_cast<std::uint64_t>(now.tv_nsec) ^
-                      (static_cast<std::uint64_t>(now.tv_sec) << 20U) ^
-                      (attempt * 0x9E3779B97F4A7C15U);
+    std::uint64_t x =
+        (static_cast<std::uint64_t>(getpid()) << 32U) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+        (static_cast<std::uint64_t>(now.tv_sec) << 20U) ^ (attempt * 0x9E3779B97F4A7C15U);
     x = (x ^ (x >> 30U)) * 0xBF58476D1CE4E5B9U;
     x = (x ^ (x >> 27U)) * 0x94D049BB133111EBU;
     x ^= x >> 31U;
@@ -190,8 +188,7 @@ void leave_place(place& p)
 // counts as one.
 bool is_shared_folder(int folder, struct stat& st)
 {
-    return fstat(folder, &st) != 0 ||
-           ((st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0);
+    return fstat(folder, &st) != 0 || ((st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0);
 }
 
 // In a shared folder anyone may put a link that leads anywhere: only links of the folder's owner
