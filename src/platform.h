@@ -17,3 +17,7 @@ std::size_t read_file_start(const std::string& name, unsigned char* buffer, std:
 // the new content is safely written, or left as it was; anything else the name opens (a device,
 // a pipe, a terminal) is written directly. Reports the failure and exits when it cannot.
 void write_out_file(const std::string& name, const unsigned char* data, std::size_t length);
+
+// Shared by the platform layers: a name for a temporary file beside the out-file, ".binconv-"
+// and six random letters and digits; creating it exclusively makes any clash harmless.
+std::string pick_temp_name();

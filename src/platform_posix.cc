@@ -11,8 +11,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdint>
-#include <ctime>
 #include <string_view>
 
 #include "report.h"
@@ -21,14 +19,13 @@ namespace {
 
 constexpr int max_link_hops = 40;
 constexpr int temp_name_tries = 100;
-constexpr std::string_view temp_prefix = ".binconv-";
-constexpr std::size_t temp_suffix_length = 6;
 constexpr std::array<int, 3> cleanup_signals = {SIGINT, SIGTERM, SIGHUP};
 
 // The temporary file while it exists, for the signal handler to remove: plain static storage,
 // since a handler may touch nothing else.
 int temp_folder = -1;
-std::array<char, temp_prefix.size() + temp_suffix_length + 1> temp_name{};
+// ".binconv-" and six letters, with room to spare.
+std::array<char, 32> temp_name{};
 volatile std::sig_atomic_t temp_exists = 0;
 
 extern "C" void remove_temp_and_end(int signal_number)
@@ -74,34 +71,15 @@ void restore_signals(const sigset_t& old)
     static_cast<void>(sigprocmask(SIG_SETMASK, &old, nullptr));
 }
 
-// A name for the temporary file that other runs are unlikely to pick; O_EXCL makes any clash
-// harmless, and the next try takes another name.
-void pick_temp_name(unsigned attempt)
-{
-    constexpr std::string_view letters =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    timespec now{};
-    static_cast<void>(clock_gettime(CLOCK_REALTIME, &now));
-    std::uint64_t x =
-        (static_cast<std::uint64_t>(getpid()) << 32U) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
-        (static_cast<std::uint64_t>(now.tv_sec) << 20U) ^ (attempt * 0x9E3779B97F4A7C15U);
-    x = (x ^ (x >> 30U)) * 0xBF58476D1CE4E5B9U;
-    x = (x ^ (x >> 27U)) * 0x94D049BB133111EBU;
-    x ^= x >> 31U;
-    std::size_t i = temp_prefix.copy(temp_name.data(), temp_prefix.size());
-    for (std::size_t n = 0; n < temp_suffix_length; ++n, x /= letters.size())
-        temp_name[i++] = letters[x % letters.size()];
-    temp_name[i] = '\0';
-}
-
 // Creates the temporary file in the folder, readable and writable by its owner only until it has
 // the out-file's mode; returns its descriptor, or -1 with errno set.
 int create_temp(int folder)
 {
     install_cleanup_handlers();
-    for (unsigned attempt = 0; attempt < temp_name_tries; ++attempt) {
+    for (int attempt = 0; attempt < temp_name_tries; ++attempt) {
+        const std::string name = pick_temp_name();
         const sigset_t old = block_cleanup_signals();
-        pick_temp_name(attempt);
+        temp_name.at(name.copy(temp_name.data(), temp_name.size() - 1)) = '\0';
         const int fd = openat(folder, temp_name.data(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
         const int error = errno;
@@ -333,6 +311,10 @@ std::size_t read_file_start(const std::string& name, unsigned char* buffer, std:
     const int fd = open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         die("cannot open in-file", name, errno_text(errno));
+    // Some systems let a folder be read as bytes.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
+        die("cannot open in-file", name, errno_text(S_ISDIR(st.st_mode) ? EISDIR : errno));
     std::size_t count = 0;
     while (count < size) {
         const ssize_t n = read(fd, buffer + count, size - count);

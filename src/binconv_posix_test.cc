@@ -1,0 +1,419 @@
+// What only POSIX systems have: modes, owners, links, devices, FIFOs, signals, limits, other
+// users and terminals.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "tool_test.h"
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+bool running_as_root()
+{
+    return geteuid() == 0;
+}
+
+mode_t mode_of(const fs::path& path)
+{
+    struct stat st {};
+    EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode;
+}
+
+// Lets an unprivileged user create and remove files in a case's folder.
+void open_to_all(const fs::path& dir)
+{
+    fs::permissions(dir, fs::perms(0777));
+}
+
+// --- What happens to the out-file's kind, mode, owner and links ---
+
+TEST_F(Binconv, NewOutFileFollowsTheUmask)
+{
+    write_file(file("in.bin"), sample_bytes(10));
+
+    ASSERT_EQ(run(Launch{.input = "in.bin N out.bin", .umask = 027}).status, 0);
+
+    EXPECT_EQ(mode_of(file("out.bin")) & 07777, 0640U);
+}
+
+TEST_F(Binconv, ExistingOutFileKeepsItsModeAndOwner)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can give the out-file to another owner";
+    write_file(file("in.bin"), sample_bytes(10));
+    write_file(file("out.bin"), "old");
+    fs::permissions(file("out.bin"), fs::perms(0604));
+    ASSERT_EQ(chown(file("out.bin").c_str(), nobody, nobody), 0);
+
+    ASSERT_EQ(run("in.bin N out.bin").status, 0);
+
+    struct stat st {};
+    ASSERT_EQ(stat(file("out.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604U);
+    EXPECT_EQ(st.st_uid, nobody);
+    EXPECT_EQ(st.st_gid, nobody);
+    EXPECT_NE(read_file(file("out.bin")), "old");
+}
+
+TEST_F(Binconv, SymbolicLinkIsKeptAndItsTargetGetsTheContent)
+{
+    const std::string in_file = sample_bytes(30);
+    write_file(file("in.bin"), in_file);
+    fs::create_directory(file("real"));
+    write_file(file("real/target.bin"), "old");
+    fs::permissions(file("real/target.bin"), fs::perms(0640));
+    fs::create_symlink("real/target.bin", file("link.bin"));
+    fs::create_symlink("../real/absent.bin", file("real/dangling.bin"));
+
+    ASSERT_EQ(run("in.bin N link.bin").status, 0);
+    ASSERT_EQ(run("in.bin N real/dangling.bin").status, 0);
+
+    EXPECT_TRUE(fs::is_symlink(file("link.bin")));
+    EXPECT_TRUE(read_file(file("real/target.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_EQ(mode_of(file("real/target.bin")) & 07777, 0640U);
+    EXPECT_TRUE(fs::is_symlink(file("real/dangling.bin")));
+    EXPECT_TRUE(read_file(file("real/absent.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_EQ(snapshot(work_).size(), 6U) << "no temporary file may be left";
+}
+
+TEST_F(Binconv, DeviceOutFileIsWrittenAndNeverReplaced)
+{
+    write_file(file("in.bin"), sample_bytes(10));
+    if (mknod(file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+        mknod(file("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "this machine does not let the test make device nodes";
+
+    const Result to_null = run("in.bin N null");
+    const Result to_full = run("in.bin N full");
+
+    EXPECT_EQ(to_null.status, 0);
+    EXPECT_EQ(to_null.err, "");
+    EXPECT_TRUE(S_ISCHR(mode_of(file("null"))));
+    EXPECT_EQ(to_full.status, 1);
+    EXPECT_EQ(to_full.err, "binconv: cannot write out-file 'full': No space left on device\n");
+    EXPECT_TRUE(S_ISCHR(mode_of(file("full"))));
+    EXPECT_EQ(snapshot(work_).size(), 3U) << "no temporary file may be left";
+}
+
+TEST_F(Binconv, FifoOutFileIsWrittenThrough)
+{
+    const std::string in_file = sample_bytes(300);
+    write_file(file("in.bin"), in_file);
+    ASSERT_EQ(mkfifo(file("pipe").c_str(), 0600), 0);
+    // Held open for reading and writing, the FIFO takes the whole small out-file without a reader
+    // waiting on it.
+    const int fd = open(file("pipe").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+
+    const Result r = run("in.bin N pipe");
+
+    std::string received(4096, '\0');
+    const ssize_t n = read(fd, received.data(), received.size());
+    close(fd);
+    EXPECT_EQ(r.status, 0);
+    ASSERT_GE(n, 0);
+    received.resize(static_cast<std::size_t>(n));
+    EXPECT_TRUE(received == expected_out_file(in_file, "N"));
+    EXPECT_TRUE(S_ISFIFO(mode_of(file("pipe"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PosixCases, Refuses,
+    testing::Values(FailureCase{
+        "ControlBytesInAName", "no\033[2J\033[31msuch N out.bin\n", prompts(1),
+        "binconv: cannot open in-file 'no\\x1B[2J\\x1B[31msuch': No such file or "
+        "directory\n"}),
+    [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.label; });
+
+TEST_F(Binconv, StandardInputThatCannotBeReadIsAnError)
+{
+    const Result r = run(Launch{.stdin_path = work_});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, prompts(1));
+    EXPECT_EQ(r.err, "binconv: cannot read standard input: Is a directory\n");
+}
+
+TEST_F(Binconv, StandardOutputThatCannotBeWrittenIsAnError)
+{
+    write_file(file("in.bin"), sample_bytes(10));
+
+    const Result r = run(Launch{.input = "in.bin N out.bin", .stdout_path = "/dev/full"});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "binconv: cannot write standard output: No space left on device\n");
+    EXPECT_FALSE(fs::exists(file("out.bin")));
+}
+
+TEST_F(Binconv, WriteFailingPartWayLeavesTheInFileWhole)
+{
+    const std::string original = sample_bytes(10000);
+    write_file(file("data.bin"), original);
+
+    const Result r = run(Launch{.input = "data.bin N data.bin", .file_size_limit = 4096});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "binconv: cannot write out-file 'data.bin': File too large\n");
+    EXPECT_TRUE(read_file(file("data.bin")) == original);
+    EXPECT_EQ(snapshot(work_).size(), 1U) << "no temporary file may be left";
+}
+
+TEST_F(Binconv, ClosedStandardOutputIsAnError)
+{
+    write_file(file("in.bin"), sample_bytes(10));
+
+    const Result r = run(Launch{.input = "in.bin N out.bin", .output = Output::closed_pipe});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "binconv: cannot write standard output: Broken pipe\n");
+    EXPECT_FALSE(fs::exists(file("out.bin")));
+}
+
+TEST_F(Binconv, FileSizeLimitFailsPlainlyAndKeepsTheOldOutFile)
+{
+    write_file(file("in.bin"), sample_bytes(30000));
+    write_file(file("out.bin"), "old");
+
+    const Result r = run(Launch{.input = "in.bin N out.bin", .file_size_limit = 20480});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "binconv: cannot write out-file 'out.bin': File too large\n");
+    EXPECT_EQ(read_file(file("out.bin")), "old");
+    EXPECT_EQ(snapshot(work_).size(), 2U) << "no temporary file may be left";
+}
+
+// Names that the kernel opens as standard output, which is a pipe here: written directly.
+TEST_F(Binconv, StandardOutputByNameIsWrittenDirectly)
+{
+    const std::string in_file = sample_bytes(300);
+    write_file(file("in.bin"), in_file);
+
+    for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        const Result r = run(Launch{.input = "in.bin N " + name, .output = Output::pipe});
+
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.err, "") << name;
+        EXPECT_TRUE(r.out == prompts() + expected_out_file(in_file, "N")) << name;
+    }
+    EXPECT_EQ(snapshot(work_).size(), 1U) << "nothing may be created";
+}
+
+TEST_F(Binconv, RunningProgramAsOutFileIsReplaced)
+{
+    const std::string in_file = sample_bytes(100);
+    write_file(file("in.bin"), in_file);
+    fs::copy_file("/bin/sleep", file("program"));
+    const std::string program = file("program").string();
+    const pid_t sleeper = fork();
+    ASSERT_GE(sleeper, 0);
+    if (sleeper == 0) {
+        execl(program.c_str(), program.c_str(), "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The program is running once its file is the process's executable.
+    const fs::path exe = "/proc/" + std::to_string(sleeper) + "/exe";
+    for (int i = 0; i < 500 && fs::read_symlink(exe) != file("program"); ++i)
+        usleep(10000);
+
+    const Result r = run("in.bin N program");
+
+    kill(sleeper, SIGKILL);
+    waitpid(sleeper, nullptr, 0);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("program")) == expected_out_file(in_file, "N"));
+}
+
+class Interrupted : public Binconv, public testing::WithParamInterface<int> {};
+
+TEST_P(Interrupted, SignalWhileWritingRemovesTheTemporaryFileAndEndsTheTool)
+{
+    write_file(file("in.bin"), sample_bytes(1000));
+    write_file(file("out.bin"), "old");
+    const auto before = snapshot(work_);
+
+    const Result r = run(Launch{.input = "in.bin N out.bin", .signal_at_fsync = GetParam()});
+
+    EXPECT_EQ(r.status, 128 + GetParam()) << "the tool must end by the signal itself";
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(snapshot(work_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& param_info) {
+                             return std::string(sigabbrev_np(param_info.param));
+                         });
+
+// --- Links in a shared folder (sticky and writable by all, like /tmp) ---
+
+class SharedFolder : public Binconv {
+protected:
+    void SetUp() override
+    {
+        Binconv::SetUp();
+        fs::create_directory(file("shared"));
+        fs::permissions(file("shared"), fs::perms(01777));
+        write_file(file("in.bin"), in_file_);
+    }
+
+    const std::string in_file_ = sample_bytes(50);
+};
+
+TEST_F(SharedFolder, OwnLinkIsFollowed)
+{
+    write_file(file("target.bin"), "old");
+    fs::create_symlink("../target.bin", file("shared/mine"));
+
+    const Result r = run("in.bin N shared/mine");
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::is_symlink(file("shared/mine")));
+    EXPECT_TRUE(read_file(file("target.bin")) == expected_out_file(in_file_, "N"));
+}
+
+class PlantedLink : public SharedFolder, public testing::WithParamInterface<std::string> {};
+
+TEST_P(PlantedLink, IsNeverFollowed)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can plant a link owned by another user";
+    write_file(file("victim.bin"), "precious");
+    fs::create_symlink(GetParam(), file("shared/planted"));
+    ASSERT_EQ(lchown(file("shared/planted").c_str(), nobody, nobody), 0);
+    const auto before = snapshot(work_);
+
+    const Result r = run("in.bin N shared/planted");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "binconv: cannot open out-file 'shared/planted': it is a link that another "
+                     "user put in a shared folder\n");
+    EXPECT_EQ(snapshot(work_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, PlantedLink,
+                         testing::Values("../victim.bin", "../created.bin", "/dev/null"),
+                         [](const testing::TestParamInfo<std::string>& param_info) {
+                             return std::to_string(param_info.index);
+                         });
+
+// --- An unprivileged user: permissions are the kernel's to refuse ---
+
+TEST_F(Binconv, UnprivilegedUserConverts)
+{
+    open_to_all(work_);
+    const std::string in_file = sample_bytes(40);
+    write_file(file("in.bin"), in_file);
+
+    const Result r = run(Launch{.input = "in.bin N out.bin", .unprivileged = true});
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+}
+
+TEST_F(Binconv, UnreadableInFileIsRefused)
+{
+    open_to_all(work_);
+    write_file(file("secret.bin"), sample_bytes(40));
+    // No one but root may read it, its owner included.
+    fs::permissions(file("secret.bin"), fs::perms(0200));
+    const auto before = snapshot(work_);
+
+    const Result r = run(Launch{.input = "secret.bin N out.bin", .unprivileged = true});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, prompts(1));
+    EXPECT_EQ(r.err, "binconv: cannot open in-file 'secret.bin': Permission denied\n");
+    EXPECT_EQ(snapshot(work_), before);
+}
+
+TEST_F(Binconv, OutFileTheUserMayNotWriteIsLeftAloneInAWritableFolder)
+{
+    open_to_all(work_);
+    write_file(file("in.bin"), sample_bytes(40));
+    write_file(file("theirs.bin"), "not yours");
+    // No one but root may write it, its owner included.
+    fs::permissions(file("theirs.bin"), fs::perms(0444));
+    const auto before = snapshot(work_);
+
+    const Result r = run(Launch{.input = "in.bin N theirs.bin", .unprivileged = true});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "binconv: cannot open out-file 'theirs.bin': Permission denied\n");
+    EXPECT_EQ(snapshot(work_), before);
+    EXPECT_EQ(mode_of(file("theirs.bin")) & 07777, 0444U);
+}
+
+// --- At a terminal ---
+
+// Reads from the terminal until the screen ends with the text, or fails after a few seconds.
+bool read_until(int fd, std::string& screen, const std::string& text)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!screen.ends_with(text)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        std::array<char, 256> buffer{};
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n <= 0)
+            return false;
+        screen.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+TEST_F(Binconv, AtATerminalEachPromptShowsBeforeTheToolWaits)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+    const std::string tool = BINCONV_PATH;
+
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(work_.c_str()) == 0)
+            execl(tool.c_str(), tool.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    std::string screen;
+    bool shown = read_until(terminal, screen, "Input In-File Name:");
+    if (shown && write(terminal, "in.bin\n", 7) == 7)
+        shown = read_until(terminal, screen, "Input Data Name   :");
+    if (shown && write(terminal, "NAME\n", 5) == 5)
+        shown = read_until(terminal, screen, "Input Out FileName:");
+    if (shown && write(terminal, "out.bin\n", 8) == 8)
+        shown = read_until(terminal, screen, "out.bin\r\n\r\n");
+    if (!shown)
+        kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+
+    EXPECT_TRUE(shown) << "the screen stopped at: " << screen;
+    EXPECT_EQ(screen, "Input In-File Name:in.bin\r\n\r\n"
+                      "Input Data Name   :NAME\r\n\r\n"
+                      "Input Out FileName:out.bin\r\n\r\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// Runs the tool by fork and exec, with pipes, limits, another user and ptrace as a case asks.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "tool_test.h"
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+// The tool runs from a copy in the case's own folder, which every user may execute, wherever the
+// build folder is.
+fs::path tool_copy(const fs::path& scratch)
+{
+    const fs::path tool = scratch / "binconv";
+    if (!fs::exists(tool)) {
+        fs::copy_file(BINCONV_PATH, tool);
+        fs::permissions(tool, fs::perms(0755));
+    }
+    return tool;
+}
+
+std::string read_to_end(int fd)
+{
+    std::string bytes;
+    std::array<char, 4096> buffer{};
+    ssize_t n = 0;
+    while ((n = read(fd, buffer.data(), buffer.size())) > 0)
+        bytes.append(buffer.data(), static_cast<std::size_t>(n));
+    return bytes;
+}
+
+// Traces a tool started with PTRACE_TRACEME until it enters fsync, when its temporary file is
+// wholly written but not yet renamed; sends it the signal there and lets it go on untraced.
+bool signal_at_fsync(pid_t pid, int signal_number)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
+        ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0)
+        return false;
+    int pass_on = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, pass_on) != 0 || waitpid(pid, &status, 0) != pid ||
+            !WIFSTOPPED(status))
+            return false;
+        pass_on = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            pass_on = WSTOPSIG(status);
+            continue;
+        }
+        __ptrace_syscall_info info{};
+        if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0)
+            return false;
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_fsync)
+            return kill(pid, signal_number) == 0 && ptrace(PTRACE_DETACH, pid, nullptr, 0) == 0;
+    }
+}
+
+// The forked child's part: standard streams, folder, signals, limits and user as the launch asks,
+// then the tool itself.
+[[noreturn]] void exec_tool(const Launch& launch, const std::array<int, 3>& streams,
+                            const fs::path& work, const std::vector<char*>& argv)
+{
+    for (int fd = 0; fd < 3; ++fd)
+        if (streams.at(static_cast<std::size_t>(fd)) < 0 ||
+            dup2(streams.at(static_cast<std::size_t>(fd)), fd) < 0)
+            _exit(126);
+    if (chdir(work.c_str()) != 0)
+        _exit(126);
+    umask(static_cast<mode_t>(launch.umask));
+    // Every signal as a shell would leave it: the tool's own handling is what is tested.
+    for (const int signal_number : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP})
+        if (std::signal(signal_number, SIG_DFL) == SIG_ERR)
+            _exit(126);
+    const rlim_t size = launch.file_size_limit == 0 ? RLIM_INFINITY : launch.file_size_limit;
+    const rlimit limit{size, size};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        _exit(126);
+    if (launch.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+        _exit(126);
+    if (launch.signal_at_fsync != 0 && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+        _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+} // namespace
+
+Result run_tool(const Launch& launch, const fs::path& scratch, const fs::path& work)
+{
+    const fs::path in_path = launch.stdin_path.empty() ? scratch / "stdin" : launch.stdin_path;
+    const fs::path out_path = launch.stdout_path.empty() ? scratch / "stdout" : launch.stdout_path;
+    const fs::path err_path = scratch / "stderr";
+    if (launch.stdin_path.empty())
+        write_file(in_path, launch.input);
+
+    const std::string tool = tool_copy(scratch).string();
+    std::vector<std::string> words = {tool};
+    words.insert(words.end(), launch.args.begin(), launch.args.end());
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    const bool to_pipe = launch.stdout_path.empty() && launch.output != Output::file;
+    std::array<int, 2> pipe_ends{-1, -1};
+    if (to_pipe) {
+        EXPECT_EQ(pipe2(pipe_ends.data(), O_CLOEXEC), 0);
+        if (launch.output == Output::closed_pipe)
+            close(pipe_ends[0]);
+    }
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out =
+            to_pipe ? pipe_ends[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        exec_tool(launch,
+                  {open(in_path.c_str(), O_RDONLY), out,
+                   open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)},
+                  work, argv);
+    }
+    Result result;
+    if (to_pipe) {
+        close(pipe_ends[1]);
+        if (launch.output == Output::pipe) {
+            result.out = read_to_end(pipe_ends[0]);
+            close(pipe_ends[0]);
+        }
+    }
+    if (launch.signal_at_fsync != 0) {
+        EXPECT_TRUE(signal_at_fsync(pid, launch.signal_at_fsync));
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (launch.stdout_path.empty() && !to_pipe)
+        result.out = read_file(out_path);
+    result.err = read_file(err_path);
+    return result;
+}
+
+std::string fault_text(Fault fault)
+{
+    switch (fault) {
+    case Fault::missing_file:
+    case Fault::missing_folder:
+        return std::strerror(ENOENT);
+    case Fault::folder:
+        return std::strerror(EISDIR);
+    }
+    return {};
+}
+
+std::string line_end()
+{
+    return "\n";
+}

@@ -1,0 +1,104 @@
+// The tool as its users meet it: the real binary, a fresh folder per case, answers on standard
+// input. Shared by the end-to-end tests of every platform; each platform has its own launcher.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// Where the tool's standard output goes.
+enum class Output {
+    file,        // a file that is read back
+    pipe,        // a pipe that is read to its end
+    closed_pipe, // a pipe whose reading end is already closed
+};
+
+struct Launch {
+    std::string input{};
+    std::vector<std::string> args{};
+    fs::path stdin_path{};  // standard input from this file instead of from input
+    fs::path stdout_path{}; // standard output to this file instead of as output says
+    // What only POSIX systems have.
+    bool unprivileged = false;            // as root the tool drops to nobody
+    unsigned long long file_size_limit{}; // bytes; 0 for none
+    unsigned umask = 022;
+    Output output = Output::file;
+    int signal_at_fsync = 0; // sent when the tool is about to sync the written temporary file
+};
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the tool once in the folder work; scratch is a folder of the test's own for its output.
+Result run_tool(const Launch& launch, const fs::path& scratch, const fs::path& work);
+
+// The failures the shared cases provoke, which each system words its own way.
+enum class Fault {
+    missing_file,
+    missing_folder,
+    folder,
+};
+
+// What the system says for the fault.
+std::string fault_text(Fault fault);
+
+// The line end that the tool writes on standard output and standard error.
+std::string line_end();
+
+fs::path make_temp_dir();
+std::string read_file(const fs::path& path);
+void write_file(const fs::path& path, const std::string& bytes);
+
+// Bytes that differ from their neighbours, so that a shifted or reordered copy shows.
+std::string sample_bytes(std::size_t size, unsigned seed = 1);
+
+// The out-file written out by hand from its layout.
+std::string expected_out_file(const std::string& in_file, const std::string& data_name);
+
+// Every file below a folder with its content, or its kind when it is not a regular file.
+std::map<std::string, std::string> snapshot(const fs::path& dir);
+
+// The first count prompts, each with its line end, as standard output shows them.
+std::string prompts(int count = 3);
+
+// One message line on standard error: "binconv: what: reason" and the line end.
+std::string message(const std::string& what, const std::string& reason);
+
+class Binconv : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A file in the case's folder; the name is UTF-8.
+    [[nodiscard]] fs::path file(const std::string& name) const;
+
+    [[nodiscard]] Result run(const Launch& launch) const { return run_tool(launch, root_, work_); }
+    [[nodiscard]] Result run(const std::string& input) const { return run(Launch{.input = input}); }
+
+    fs::path root_;
+    fs::path work_;
+};
+
+// A run that fails: one line on standard error, exit status 1, nothing on disk changed. The
+// shared cases are in binconv_test.cc; a platform may add its own.
+struct FailureCase {
+    std::string label;
+    std::string input;
+    std::string out;
+    std::string err;
+};
+
+inline void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class Refuses : public Binconv, public testing::WithParamInterface<FailureCase> {};
