@@ -23,18 +23,19 @@ void PrintTo(const WordCase& c, std::ostream* os)
     *os << c.label;
 }
 
-// Asks as many questions as the case expects answers, on an in-memory input, and checks that each
+// Asks as many questions as the case expects answers, on an input from a file, and checks that each
 // prompt and its "\n" were written however the answer came out.
 class AskWord : public testing::TestWithParam<WordCase> {};
 
 TEST_P(AskWord, ReadsOneWordPerQuestion)
 {
     const WordCase& c = GetParam();
-    std::string input = c.input;
-    std::FILE* in = fmemopen(input.data(), input.size(), "r");
+    std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();
     ASSERT_NE(in, nullptr);
     ASSERT_NE(out, nullptr);
+    ASSERT_EQ(std::fwrite(c.input.data(), 1, c.input.size(), in), c.input.size());
+    std::rewind(in);
 
     Answers answers;
     for (std::size_t i = 0; i < c.answers.size(); ++i)

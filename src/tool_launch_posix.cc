@@ -159,6 +159,8 @@ std::string fault_text(Fault fault)
         return std::strerror(ENOENT);
     case Fault::folder:
         return std::strerror(EISDIR);
+    case Fault::not_writable:
+        return std::strerror(EACCES);
     }
     return {};
 }

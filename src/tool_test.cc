@@ -46,8 +46,10 @@ std::string expected_out_file(const std::string& in_file, const std::string& dat
 {
     const std::string used = in_file.substr(0, 65536);
     const std::size_t payload = used.size() - 7;
+    std::string name_field = data_name.substr(0, 14);
+    name_field.resize(14, '\0');
     std::string out(1, '\x01');
-    out += (data_name + std::string(14, '\0')).substr(0, 14);
+    out += name_field;
     out += std::string("\x0D\x00\x0D", 3);
     out += static_cast<char>(payload % 256);
     out += static_cast<char>(payload / 256);

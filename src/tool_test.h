@@ -45,6 +45,7 @@ enum class Fault {
     missing_file,
     missing_folder,
     folder,
+    not_writable,
 };
 
 // What the system says for the fault.

@@ -1,0 +1,107 @@
+// What only Windows has: raw bytes through text streams, UTF-16 names, backslashes and drive
+// letters, device names, the read-only attribute.
+#include <windows.h>
+
+#include <string>
+
+#include "tool_test.h"
+
+namespace {
+
+TEST_F(Binconv, EveryByteValueIsCarriedAsItIs)
+{
+    std::string in_file;
+    for (int round = 0; round < 4; ++round)
+        for (int byte = 0; byte < 256; ++byte)
+            in_file += static_cast<char>(byte);
+    write_file(file("in.bin"), in_file);
+    const std::string data_name = "\x1A\x80\xFFname";
+
+    const Result r = run("in.bin " + data_name + " out.bin\r\n");
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, data_name));
+    EXPECT_TRUE(read_file(file("in.bin")) == in_file);
+}
+
+struct NameCase {
+    std::string label;
+    std::string in_name;
+    std::string out_name;
+    std::string out_file; // where the out-file lands, with '/'
+};
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class Names : public Binconv, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(Names, OpenTheFileOfThatName)
+{
+    const NameCase& c = GetParam();
+    fs::create_directory(file("sub"));
+    const std::string in_file = sample_bytes(300);
+    write_file(file("sub/in.bin"), in_file);
+    write_file(file("caf\xC3\xA9.bin"), in_file);
+
+    const Result r = run(c.in_name + " N " + c.out_name + "\n");
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file(c.out_file)) == expected_out_file(in_file, "N"));
+    EXPECT_EQ(snapshot(work_).size(), 4U) << "no temporary file may be left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Names,
+    testing::Values(NameCase{"Unicode", "caf\xC3\xA9.bin", "\xE5\x90\x8D\xE5\x89\x8D.out",
+                             "\xE5\x90\x8D\xE5\x89\x8D.out"},
+                    NameCase{"Backslashes", "sub\\in.bin", "sub\\out.bin", "sub/out.bin"},
+                    NameCase{"Slashes", "sub/in.bin", "sub/out.bin", "sub/out.bin"},
+                    NameCase{"UpAFolder", "sub\\in.bin", "sub\\..\\x.out", "x.out"}),
+    [](const testing::TestParamInfo<NameCase>& param_info) { return param_info.param.label; });
+
+TEST_F(Binconv, AbsoluteNameWithADriveLetter)
+{
+    const std::string in_file = sample_bytes(50);
+    write_file(file("in.bin"), in_file);
+    const std::u8string absolute = file("abs.out").u8string();
+    ASSERT_EQ(absolute.at(1), u8':');
+
+    const Result r = run("in.bin N " + std::string(absolute.begin(), absolute.end()));
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("abs.out")) == expected_out_file(in_file, "N"));
+}
+
+TEST_F(Binconv, DeviceNameIsWrittenThroughAndNothingIsCreated)
+{
+    write_file(file("in.bin"), sample_bytes(50));
+
+    const Result r = run("in.bin N NUL");
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(snapshot(work_).size(), 1U);
+}
+
+TEST_F(Binconv, ReadOnlyOutFileIsRefusedAndLeftAlone)
+{
+    write_file(file("in.bin"), sample_bytes(50));
+    write_file(file("ro.bin"), "read-only");
+    ASSERT_NE(SetFileAttributesW(file("ro.bin").c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    const auto before = snapshot(work_);
+
+    const Result r = run("in.bin N ro.bin");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, message("cannot open out-file 'ro.bin'", fault_text(Fault::not_writable)));
+    EXPECT_EQ(snapshot(work_), before);
+    SetFileAttributesW(file("ro.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+} // namespace

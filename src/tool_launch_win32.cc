@@ -1,0 +1,126 @@
+// Runs the tool by CreateProcessW, its standard streams redirected to files.
+#include <windows.h>
+
+#include <string>
+
+#include "tool_test.h"
+
+namespace {
+
+std::wstring wide(const std::string& utf8)
+{
+    const auto size = static_cast<int>(utf8.size());
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(), n);
+    return text;
+}
+
+// One argument as the C runtime splits a command line: quoted, with the backslashes before a
+// quote doubled.
+std::wstring quoted(const std::wstring& argument)
+{
+    std::wstring text = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        text.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        text += c;
+    }
+    text.append(backslashes * 2, L'\\');
+    return text + L'"';
+}
+
+// The tool is built beside the tests.
+fs::path tool_path()
+{
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    return fs::path(self).parent_path() / "binconv.exe";
+}
+
+HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string system_message(DWORD error)
+{
+    std::string text(512, '\0');
+    text.resize(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                               error, 0, text.data(), static_cast<DWORD>(text.size()), nullptr));
+    // The tool gives it as one line without the closing period.
+    while (!text.empty() &&
+           (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+Result run_tool(const Launch& launch, const fs::path& scratch, const fs::path& work)
+{
+    const fs::path in_path = launch.stdin_path.empty() ? scratch / "stdin" : launch.stdin_path;
+    const fs::path out_path = launch.stdout_path.empty() ? scratch / "stdout" : launch.stdout_path;
+    const fs::path err_path = scratch / "stderr";
+    if (launch.stdin_path.empty())
+        write_file(in_path, launch.input);
+
+    const fs::path tool = tool_path();
+    std::wstring command = quoted(tool.wstring());
+    for (const std::string& argument : launch.args)
+        command += L" " + quoted(wide(argument));
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inheritable(in_path, GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(tool.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, work.c_str(), &startup, &process);
+    CloseHandle(startup.hStdInput);
+    CloseHandle(startup.hStdOutput);
+    CloseHandle(startup.hStdError);
+
+    Result result;
+    EXPECT_NE(started, 0) << "cannot start " << tool << ": " << system_message(GetLastError());
+    if (started != 0) {
+        DWORD status = 0;
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &status);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+        result.status = static_cast<int>(status);
+    }
+    if (launch.stdout_path.empty())
+        result.out = read_file(out_path);
+    result.err = read_file(err_path);
+    return result;
+}
+
+std::string fault_text(Fault fault)
+{
+    switch (fault) {
+    case Fault::missing_file:
+        return system_message(ERROR_FILE_NOT_FOUND);
+    case Fault::missing_folder:
+        return system_message(ERROR_PATH_NOT_FOUND);
+    case Fault::folder:
+    case Fault::not_writable:
+        return system_message(ERROR_ACCESS_DENIED);
+    }
+    return {};
+}
+
+std::string line_end()
+{
+    return "\r\n";
+}
