@@ -22,7 +22,7 @@ constexpr uid_t nobody = 65534;
 // build folder is.
 fs::path tool_copy(const fs::path& scratch)
 {
-    const fs::path tool = scratch / "binconv";
+    fs::path tool = scratch / "binconv";
     if (!fs::exists(tool)) {
         fs::copy_file(BINCONV_PATH, tool);
         fs::permissions(tool, fs::perms(0755));

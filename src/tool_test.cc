@@ -8,8 +8,7 @@ fs::path make_temp_dir()
 {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path dir =
-            fs::temp_directory_path() / ("binconv-test-" + std::to_string(random()));
+        fs::path dir = fs::temp_directory_path() / ("binconv-test-" + std::to_string(random()));
         if (fs::create_directory(dir)) {
             fs::permissions(dir, fs::perms(0755));
             return dir;
