@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the committed source twice, in two folders of different names, and checks that the Linux
+# binary, the Windows .exe and both packages come out the same bit for bit.
+# Usage: cmake/check_reproducible.sh
+set -euo pipefail
+root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
+SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct)
+export SOURCE_DATE_EPOCH
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+build() {
+    local dir=$1
+    mkdir -p "$dir"
+    git -C "$root" archive HEAD | tar -x -C "$dir"
+    (
+        cd "$dir"
+        cmake --preset release >/dev/null
+        cmake --build --preset release >/dev/null
+        (cd build/release && cpack >/dev/null)
+        cmake --preset windows -DBUILD_TESTING=OFF >/dev/null
+        cmake --build --preset windows >/dev/null
+        (cd build/windows && cpack >/dev/null)
+    )
+}
+
+build "$work/first"
+build "$work/second-folder/deeper"
+status=0
+for file in build/release/binconv build/windows/binconv.exe \
+    build/release/packages/binconv-*-linux-x86_64.tar.gz build/windows/packages/binconv-*-windows-x86_64.zip; do
+    first=$(cd "$work/first" && echo $file)
+    second=$(cd "$work/second-folder/deeper" && echo $file)
+    if cmp -s "$work/first/$first" "$work/second-folder/deeper/$second"; then
+        echo "reproducible: $first"
+    else
+        echo "differs between the two builds: $first" >&2
+        status=1
+    fi
+done
+exit $status
