@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tool_test.h"
 
@@ -358,13 +360,14 @@ TEST_F(Binconv, OutFileTheUserMayNotWriteIsLeftAloneInAWritableFolder)
     EXPECT_EQ(mode_of(file("theirs.bin")) & 07777, 0444U);
 }
 
-// --- At a terminal ---
+// --- At a terminal, where the answer line is edited ---
 
-// Reads from the terminal until the screen ends with the text, or fails after a few seconds.
+// Reads from the terminal until the screen ends with the text (or, for an empty text, until the
+// tool closes it), or fails after a few seconds.
 bool read_until(int fd, std::string& screen, const std::string& text)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!screen.ends_with(text)) {
+    while (text.empty() || !screen.ends_with(text)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
@@ -373,47 +376,184 @@ bool read_until(int fd, std::string& screen, const std::string& text)
         std::array<char, 256> buffer{};
         const ssize_t n = read(fd, buffer.data(), buffer.size());
         if (n <= 0)
-            return false;
+            return text.empty();
         screen.append(buffer.data(), static_cast<std::size_t>(n));
     }
     return true;
 }
 
-TEST_F(Binconv, AtATerminalEachPromptShowsBeforeTheToolWaits)
+// Waits until the line editor has the terminal (it echoes by itself), so that keys typed now
+// are the editor's, as a person's would be.
+bool wait_for_editor(int fd)
 {
-    const std::string in_file = sample_bytes(64);
-    write_file(file("in.bin"), in_file);
-    const std::string tool = BINCONV_PATH;
+    for (int i = 0; i < 1000; ++i) {
+        termios mode{};
+        if (tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ECHO) == 0)
+            return true;
+        usleep(1000);
+    }
+    return false;
+}
 
+struct Step {
+    std::string shown; // the screen ends with this before the keys are typed
+    std::string keys;
+};
+
+struct TerminalRun {
+    bool finished = false;
+    std::string screen;
+    int status = -1;
+    termios before{};
+    termios after{};
+};
+
+// Runs the tool on a pseudo-terminal, as a person at an xterm would: each step waits for its
+// text on the screen, then types its keys; the run ends when the tool closes the terminal.
+TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps)
+{
+    const std::string tool = BINCONV_PATH;
+    TerminalRun run;
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
-        if (chdir(work_.c_str()) == 0)
+        if (chdir(work.c_str()) == 0 && setenv("TERM", "xterm", 1) == 0)
             execl(tool.c_str(), tool.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-
-    std::string screen;
-    bool shown = read_until(terminal, screen, "Input In-File Name:");
-    if (shown && write(terminal, "in.bin\n", 7) == 7)
-        shown = read_until(terminal, screen, "Input Data Name   :");
-    if (shown && write(terminal, "NAME\n", 5) == 5)
-        shown = read_until(terminal, screen, "Input Out FileName:");
-    if (shown && write(terminal, "out.bin\n", 8) == 8)
-        shown = read_until(terminal, screen, "out.bin\r\n\r\n");
-    if (!shown)
+    EXPECT_GE(pid, 0);
+    EXPECT_EQ(tcgetattr(terminal, &run.before), 0);
+    run.finished = true;
+    for (const Step& step : steps) {
+        run.finished = read_until(terminal, run.screen, step.shown) && wait_for_editor(terminal) &&
+                       write(terminal, step.keys.data(), step.keys.size()) ==
+                           static_cast<ssize_t>(step.keys.size());
+        if (!run.finished)
+            break;
+    }
+    std::string rest;
+    run.finished = run.finished && read_until(terminal, rest, "");
+    run.screen += rest;
+    if (!run.finished)
         kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    EXPECT_EQ(tcgetattr(terminal, &run.after), 0);
     close(terminal);
+    return run;
+}
 
-    EXPECT_TRUE(shown) << "the screen stopped at: " << screen;
-    EXPECT_EQ(screen, "Input In-File Name:in.bin\r\n\r\n"
-                      "Input Data Name   :NAME\r\n\r\n"
-                      "Input Out FileName:out.bin\r\n\r\n");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+bool same_mode(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+TEST_F(Binconv, AtATerminalThePlainRunReadsAsWithoutAnEditor)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "in.bin\n"},
+                                                    {"Input Data Name   :", "NAME\n"},
+                                                    {"Input Out FileName:", "out.bin\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.screen, "Input In-File Name:in.bin\r\n\r\n"
+                          "Input Data Name   :NAME\r\n\r\n"
+                          "Input Out FileName:out.bin\r\n\r\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(same_mode(run.before, run.after));
     EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+}
+
+TEST_F(Binconv, AtATerminalOneLineAnswersEveryPrompt)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run =
+        run_at_terminal(work_, {{"Input In-File Name:", "in.bin NAME out.bin\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.screen, "Input In-File Name:in.bin NAME out.bin\r\n\r\n"
+                          "Input Data Name   :\r\n"
+                          "Input Out FileName:\r\n");
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+}
+
+TEST_F(Binconv, AtATerminalTabCompletesFileNamesAndFolders)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+    fs::create_directory(file("sub"));
+
+    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "in.b\t\n"},
+                                                    {"Input Data Name   :", "NAME\n"},
+                                                    {"Input Out FileName:", "su\tout.bin\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(read_file(file("sub/out.bin")) == expected_out_file(in_file, "NAME")) << run.screen;
+}
+
+struct EditCase {
+    std::string label;
+    std::string keys; // typed at the first prompt; they leave "in.bin"
+};
+
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class EditedAnswer : public Binconv, public testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditedAnswer, IsTakenAsEdited)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", GetParam().keys + "\n"},
+                                                    {"Input Data Name   :", "N out.bin\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+}
+
+const std::string left = "\033[D";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EditedAnswer,
+    testing::Values(EditCase{"Backspace", "inx\x7f.bin"},
+                    EditCase{"LeftArrowThenInsert", "i.bin" + left + left + left + left + "n"},
+                    EditCase{"Delete", "inx.bin" + left + left + left + left + left + "\033[3~"},
+                    EditCase{"CtrlAAndCtrlE", ".bin\x01in\x05"},
+                    EditCase{"HomeAndEnd", ".bin\033[Hin\033[F"},
+                    EditCase{"CtrlU", "wrong\x15in.bin"}, EditCase{"CtrlW", "wrong\x17in.bin"},
+                    EditCase{"CtrlK", "in.binjunk" + left + left + left + left + "\x0b"}),
+    [](const testing::TestParamInfo<EditCase>& param_info) { return param_info.param.label; });
+
+TEST_F(Binconv, AtATerminalCtrlDOnAnEmptyLineEndsTheInput)
+{
+    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "\x04"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.screen.ends_with("binconv: no in-file name: standard input ended\r\n"))
+        << run.screen;
+    EXPECT_TRUE(same_mode(run.before, run.after));
+}
+
+TEST_F(Binconv, AtATerminalCtrlCEndsTheToolAndRestoresTheTerminal)
+{
+    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "in\x03"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 128 + SIGINT);
+    EXPECT_TRUE(same_mode(run.before, run.after)) << "the terminal was left in the editor's mode";
 }
 
 } // namespace

@@ -10,3 +10,9 @@
 // word. A word is always read to its end, but at most answer_capacity bytes of it are kept: one
 // more than the longest answer, so that a word that does not fit shows.
 std::optional<std::string> ask_word(std::FILE* in, std::FILE* out, std::string_view prompt);
+
+// The same at a terminal whose lines are edited: a word left on the last edited line answers at
+// once, after the prompt; otherwise the line editor shows the prompt and takes a new line. With
+// complete_names, Tab completes file names.
+std::optional<std::string> ask_word_edited(std::FILE* out, std::string_view prompt,
+                                           bool complete_names);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "console.h"
+#include "line_editor.h"
 #include "platform.h"
 #include "report.h"
 
@@ -13,9 +14,13 @@ namespace {
 // second buffer.
 static_assert(image_size - in_file_offset > in_file_limit);
 
-std::string ask_answer(std::string_view prompt, std::string_view what)
+// Whether answers come from lines edited at a terminal.
+bool edited = false;
+
+std::string ask_answer(std::string_view prompt, std::string_view what, bool file_name)
 {
-    std::optional<std::string> answer = ask_word(stdin, stdout, prompt);
+    std::optional<std::string> answer =
+        edited ? ask_word_edited(stdout, prompt, file_name) : ask_word(stdin, stdout, prompt);
     if (!answer)
         die("no " + std::string(what), "", "standard input ended");
     return *answer;
@@ -50,13 +55,14 @@ std::size_t read_in_file(const std::string& name, working_image& image)
 int run_binconv()
 {
     prepare_process();
+    edited = start_line_editor();
     // Static, so that it starts zero-filled at no cost and lies off the stack.
     static working_image image{};
-    const std::string in_file_name = ask_answer("Input In-File Name:", "in-file name");
+    const std::string in_file_name = ask_answer("Input In-File Name:", "in-file name", true);
     check_file_name(in_file_name, "in-file name");
     const std::size_t in_count = read_in_file(in_file_name, image);
-    const std::string data_name = ask_answer("Input Data Name   :", "data name");
-    const std::string out_file_name = ask_answer("Input Out FileName:", "out-file name");
+    const std::string data_name = ask_answer("Input Data Name   :", "data name", false);
+    const std::string out_file_name = ask_answer("Input Out FileName:", "out-file name", true);
     check_file_name(out_file_name, "out-file name");
     fill_out_header(image, data_name, in_count);
     write_out_file(out_file_name, image.data(), in_file_offset + in_count);

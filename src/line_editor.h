@@ -1,0 +1,18 @@
+// binconv: editing the answer line at a terminal. One source per kind of system implements it:
+// line_editor_libedit.cc where libedit is, line_editor_none.cc elsewhere (Windows, whose console
+// edits lines itself).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Starts the line editor when answers are typed at a terminal that it can drive: standard input
+// and standard output both terminals, and TERM set and not "dumb". Returns whether it started;
+// if not, nothing has changed and answers are read as they come.
+bool start_line_editor();
+
+// Shows the prompt, lets the user edit one line and returns it with its line end; returns nothing
+// at the end of input (Ctrl-D on an empty line). With complete_names, Tab completes the file
+// name under the cursor.
+std::optional<std::string> edit_line(std::string_view prompt, bool complete_names);
