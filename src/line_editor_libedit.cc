@@ -19,6 +19,7 @@ EditLine* editor = nullptr;
 std::string current_prompt;
 
 // File-name completion as libedit offers it, declared here since its header is not installed.
+extern "C" char* fn_filename_completion_function(const char*, int);
 extern "C" int fn_complete2(EditLine*, char* (*)(const char*, int),
                             char** (*)(const char*, int, int), const wchar_t*, const wchar_t*,
                             const char* (*)(const char*), std::size_t, int*, int*, int*, int*,
@@ -41,6 +42,13 @@ extern "C" const char* after_completed_name(const char* name)
     return stat(name, &st) == 0 && S_ISDIR(st.st_mode) ? "/" : " ";
 }
 
+// The tool takes names as typed and never expands "~", so a name that starts with it is not
+// completed: a completion would lead elsewhere than the tool opens.
+extern "C" char* complete_typed_name(const char* text, int state)
+{
+    return text[0] == '~' ? nullptr : fn_filename_completion_function(text, state);
+}
+
 // Offers no matches of its own, so that libedit's file names are taken; giving it at all is what
 // has libedit append after a unique match without quoting it.
 extern "C" char** no_own_matches(const char* /*text*/, int /*start*/, int /*end*/)
@@ -52,9 +60,10 @@ extern "C" char** no_own_matches(const char* /*text*/, int /*start*/, int /*end*
 extern "C" unsigned char complete_name(EditLine* line_editor, int /*key*/)
 {
     int own_matches_taken = 0;
-    return static_cast<unsigned char>(fn_complete2(
-        line_editor, nullptr, no_own_matches, name_breaks, nullptr, after_completed_name,
-        list_without_asking, nullptr, &own_matches_taken, nullptr, nullptr, 0));
+    return static_cast<unsigned char>(fn_complete2(line_editor, complete_typed_name, no_own_matches,
+                                                   name_breaks, nullptr, after_completed_name,
+                                                   list_without_asking, nullptr, &own_matches_taken,
+                                                   nullptr, nullptr, 0));
 }
 
 // Ctrl-D ends the input on an empty line, leaving the screen as it was, and otherwise deletes the
