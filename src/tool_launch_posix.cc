@@ -18,8 +18,8 @@ namespace {
 
 constexpr uid_t nobody = 65534;
 
-// The tool runs from a copy in the case's own folder, which every user may execute, wherever the
-// build folder is.
+// The tool runs from a copy in the case's own scratch folder, which every user may execute,
+// wherever the build folder is.
 fs::path tool_copy(const fs::path& scratch)
 {
     fs::path tool = scratch / "binconv";
@@ -97,15 +97,10 @@ bool signal_at_fsync(pid_t pid, int signal_number)
 
 } // namespace
 
-Result run_tool(const Launch& launch, const fs::path& scratch, const fs::path& work)
+int launch_tool(const Launch& launch, const Streams& streams, const fs::path& work,
+                std::string& piped_out)
 {
-    const fs::path in_path = launch.stdin_path.empty() ? scratch / "stdin" : launch.stdin_path;
-    const fs::path out_path = launch.stdout_path.empty() ? scratch / "stdout" : launch.stdout_path;
-    const fs::path err_path = scratch / "stderr";
-    if (launch.stdin_path.empty())
-        write_file(in_path, launch.input);
-
-    const std::string tool = tool_copy(scratch).string();
+    const std::string tool = tool_copy(streams.err.parent_path()).string();
     std::vector<std::string> words = {tool};
     words.insert(words.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> argv;
@@ -125,17 +120,16 @@ Result run_tool(const Launch& launch, const fs::path& scratch, const fs::path& w
     const pid_t pid = fork();
     if (pid == 0) {
         const int out =
-            to_pipe ? pipe_ends[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            to_pipe ? pipe_ends[1] : open(streams.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         exec_tool(launch,
-                  {open(in_path.c_str(), O_RDONLY), out,
-                   open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)},
+                  {open(streams.in.c_str(), O_RDONLY), out,
+                   open(streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)},
                   work, argv);
     }
-    Result result;
     if (to_pipe) {
         close(pipe_ends[1]);
         if (launch.output == Output::pipe) {
-            result.out = read_to_end(pipe_ends[0]);
+            piped_out = read_to_end(pipe_ends[0]);
             close(pipe_ends[0]);
         }
     }
@@ -144,11 +138,7 @@ Result run_tool(const Launch& launch, const fs::path& scratch, const fs::path& w
     }
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (launch.stdout_path.empty() && !to_pipe)
-        result.out = read_file(out_path);
-    result.err = read_file(err_path);
-    return result;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string fault_text(Fault fault)

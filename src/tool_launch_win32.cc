@@ -64,14 +64,9 @@ std::string system_message(DWORD error)
 
 } // namespace
 
-Result run_tool(const Launch& launch, const fs::path& scratch, const fs::path& work)
+int launch_tool(const Launch& launch, const Streams& streams, const fs::path& work,
+                std::string& /*piped_out*/)
 {
-    const fs::path in_path = launch.stdin_path.empty() ? scratch / "stdin" : launch.stdin_path;
-    const fs::path out_path = launch.stdout_path.empty() ? scratch / "stdout" : launch.stdout_path;
-    const fs::path err_path = scratch / "stderr";
-    if (launch.stdin_path.empty())
-        write_file(in_path, launch.input);
-
     const fs::path tool = tool_path();
     std::wstring command = quoted(tool.wstring());
     for (const std::string& argument : launch.args)
@@ -80,9 +75,9 @@ Result run_tool(const Launch& launch, const fs::path& scratch, const fs::path& w
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inheritable(in_path, GENERIC_READ, OPEN_EXISTING);
-    startup.hStdOutput = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
-    startup.hStdError = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdInput = inheritable(streams.in, GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = inheritable(streams.out, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = inheritable(streams.err, GENERIC_WRITE, CREATE_ALWAYS);
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessW(tool.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
                                         nullptr, work.c_str(), &startup, &process);
@@ -90,7 +85,7 @@ Result run_tool(const Launch& launch, const fs::path& scratch, const fs::path& w
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
 
-    Result result;
+    int exit_status = -1;
     EXPECT_NE(started, 0) << "cannot start " << tool << ": " << system_message(GetLastError());
     if (started != 0) {
         DWORD status = 0;
@@ -98,12 +93,9 @@ Result run_tool(const Launch& launch, const fs::path& scratch, const fs::path& w
         GetExitCodeProcess(process.hProcess, &status);
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
-        result.status = static_cast<int>(status);
+        exit_status = static_cast<int>(status);
     }
-    if (launch.stdout_path.empty())
-        result.out = read_file(out_path);
-    result.err = read_file(err_path);
-    return result;
+    return exit_status;
 }
 
 std::string fault_text(Fault fault)

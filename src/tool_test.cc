@@ -98,6 +98,21 @@ std::string message(const std::string& what, const std::string& reason)
     return "binconv: " + what + ": " + reason + line_end();
 }
 
+Result run_tool(const Launch& launch, const fs::path& scratch, const fs::path& work)
+{
+    const Streams streams{launch.stdin_path.empty() ? scratch / "stdin" : launch.stdin_path,
+                          launch.stdout_path.empty() ? scratch / "stdout" : launch.stdout_path,
+                          scratch / "stderr"};
+    if (launch.stdin_path.empty())
+        write_file(streams.in, launch.input);
+    Result result;
+    result.status = launch_tool(launch, streams, work, result.out);
+    if (launch.stdout_path.empty() && launch.output == Output::file)
+        result.out = read_file(streams.out);
+    result.err = read_file(streams.err);
+    return result;
+}
+
 void Binconv::SetUp()
 {
     root_ = make_temp_dir();

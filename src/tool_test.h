@@ -40,6 +40,19 @@ struct Result {
 // Runs the tool once in the folder work; scratch is a folder of the test's own for its output.
 Result run_tool(const Launch& launch, const fs::path& scratch, const fs::path& work);
 
+// The files a run's standard streams come from and go to.
+struct Streams {
+    fs::path in;
+    fs::path out;
+    fs::path err;
+};
+
+// Each platform's launcher: starts the tool on the streams in the folder work and returns its
+// exit status (128 + the signal that ended it, on POSIX). Where standard output is a pipe, what
+// came through it is put in piped_out.
+int launch_tool(const Launch& launch, const Streams& streams, const fs::path& work,
+                std::string& piped_out);
+
 // The failures the shared cases provoke, which each system words its own way.
 enum class Fault {
     missing_file,
