@@ -1,6 +1,6 @@
 // The files on POSIX systems: plain system calls on file descriptors, each one checked. The
-// out-file is looked up with *at calls on its opened folder, so that what was checked is what is
-// written.
+// out-file is found by out_path_posix.cc one component at a time, and everything after that is
+// done with *at calls on its opened folder, so that what was checked is what is written.
 #include "platform.h"
 
 #include <fcntl.h>
@@ -9,20 +9,20 @@
 
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <string_view>
 
+#include "file_metadata.h"
+#include "out_path_posix.h"
 #include "report.h"
 
 namespace {
 
-constexpr int max_link_hops = 40;
 constexpr int temp_name_tries = 100;
 constexpr std::array<int, 3> cleanup_signals = {SIGINT, SIGTERM, SIGHUP};
 
-// The temporary file while it exists, for the signal handler to remove: plain static storage,
-// since a handler may touch nothing else.
+// The temporary file while it has a name, for the signal handler to remove: plain static
+// storage, since a handler may touch nothing else.
 int temp_folder = -1;
 // ".binconv-" and six letters, with room to spare.
 std::array<char, 32> temp_name{};
@@ -71,36 +71,85 @@ void restore_signals(const sigset_t& old)
     static_cast<void>(sigprocmask(SIG_SETMASK, &old, nullptr));
 }
 
-// Creates the temporary file in the folder, readable and writable by its owner only until it has
-// the out-file's mode; returns its descriptor, or -1 with errno set.
-int create_temp(int folder)
+// The temporary file beside the out-file that takes its content before it takes its name.
+struct temp_file {
+    int fd = -1;
+    bool named = false;
+};
+
+// Gives the temporary file a fresh name in the folder, with link(name) when it is new
+// (unnamed), or by creating it under that name. Returns false with errno set.
+template <typename Name> bool take_temp_name(int folder, Name name)
 {
-    install_cleanup_handlers();
     for (int attempt = 0; attempt < temp_name_tries; ++attempt) {
-        const std::string name = pick_temp_name();
+        const std::string picked = pick_temp_name();
         const sigset_t old = block_cleanup_signals();
-        temp_name.at(name.copy(temp_name.data(), temp_name.size() - 1)) = '\0';
-        const int fd = openat(folder, temp_name.data(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+        temp_name.at(picked.copy(temp_name.data(), temp_name.size() - 1)) = '\0';
+        const bool named = name(temp_name.data());
         const int error = errno;
-        if (fd >= 0) {
+        if (named) {
             temp_folder = folder;
             temp_exists = 1;
         }
         restore_signals(old);
         errno = error;
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        if (named || errno != EEXIST)
+            return named;
     }
-    return -1;
+    return false;
 }
 
-void remove_temp()
+// Opens the temporary file without a name where the system can: then no signal, not even
+// SIGKILL, leaves anything behind while the content is written, and the file is named only once
+// its content is safely on disk. Elsewhere it is created under its name at once. Returns the file
+// with fd -1 and errno set when it cannot.
+temp_file create_temp(int folder, mode_t mode)
+{
+    install_cleanup_handlers();
+#ifdef O_TMPFILE
+    const int fd = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        // It is named later through its /proc entry; without one it could not be.
+        struct stat st {};
+        const std::string entry = "/proc/self/fd/" + std::to_string(fd);
+        if (fstatat(AT_FDCWD, entry.c_str(), &st, 0) == 0)
+            return {fd, false};
+        static_cast<void>(close(fd));
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return {};
+    }
+#endif
+    temp_file temp;
+    const auto create = [&](const char* name) {
+        temp.fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        return temp.fd >= 0;
+    };
+    if (take_temp_name(folder, create))
+        temp.named = true;
+    return temp;
+}
+
+// Names an unnamed temporary file. Returns false with errno set.
+bool name_temp(int folder, temp_file& temp)
+{
+    if (temp.named)
+        return true;
+    const std::string entry = "/proc/self/fd/" + std::to_string(temp.fd);
+    temp.named = take_temp_name(folder, [&](const char* name) {
+        return linkat(AT_FDCWD, entry.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0;
+    });
+    return temp.named;
+}
+
+// Removes the named temporary file; returns errno of a removal that failed, or 0.
+int remove_temp()
 {
     const sigset_t old = block_cleanup_signals();
-    static_cast<void>(unlinkat(temp_folder, temp_name.data(), 0));
+    const int removed = unlinkat(temp_folder, temp_name.data(), 0);
+    const int error = removed == 0 || errno == ENOENT ? 0 : errno;
     temp_exists = 0;
     restore_signals(old);
+    return error;
 }
 
 // Returns false with errno set when the temporary file could not take the name.
@@ -134,91 +183,6 @@ bool write_all(int fd, const unsigned char* data, std::size_t length)
     return true;
 }
 
-// A name's place: the folder that holds it, opened, and its last component there.
-struct place {
-    int folder = -1;
-    std::string base;
-};
-
-// Opens the folder part of a path (relative to the folder `from` unless it is absolute); a path
-// that ends in '/' names the folder itself, as ".".
-place open_place(int from, std::string_view path, const std::string& name)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string folder =
-        slash == std::string_view::npos ? "." : std::string(path.substr(0, slash + 1));
-    std::string base(slash == std::string_view::npos ? path : path.substr(slash + 1));
-    const int fd = openat(from, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        die("cannot create out-file", name, errno_text(errno));
-    return {fd, base.empty() ? "." : std::move(base)};
-}
-
-// A folder opened only to look names up loses nothing when it is closed.
-void leave_place(place& p)
-{
-    if (p.folder >= 0)
-        static_cast<void>(close(p.folder));
-    p.folder = -1;
-}
-
-// A sticky folder that everyone may write to, such as /tmp; a folder that cannot be looked at
-// counts as one.
-bool is_shared_folder(int folder, struct stat& st)
-{
-    return fstat(folder, &st) != 0 || ((st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0);
-}
-
-// In a shared folder anyone may put a link that leads anywhere: only links of the folder's owner
-// or of the user running the tool are followed there, whatever the system's own setting.
-bool is_planted_link(int folder, const struct stat& link)
-{
-    struct stat st {};
-    return is_shared_folder(folder, st) && link.st_uid != geteuid() && link.st_uid != st.st_uid;
-}
-
-// Where an out-file name leads: the file at the end of its links, which may not exist yet, and
-// the last link followed to it (folder -1 when the name is no link).
-struct out_file_place {
-    place file;
-    place last_link;
-    bool exists = false;
-};
-
-// Follows the name's links one at a time, as the kernel would, so that a planted link is refused
-// before anything is opened through it.
-out_file_place find_out_file(const std::string& name)
-{
-    out_file_place found{open_place(AT_FDCWD, name, name), {}, false};
-    for (int hops = 0;; ++hops) {
-        struct stat st {};
-        if (fstatat(found.file.folder, found.file.base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                die("cannot open out-file", name, errno_text(errno));
-            return found;
-        }
-        found.exists = true;
-        if (!S_ISLNK(st.st_mode))
-            return found;
-        if (hops == max_link_hops)
-            die("cannot open out-file", name, errno_text(ELOOP));
-        if (is_planted_link(found.file.folder, st))
-            die("cannot open out-file", name,
-                "it is a link that another user put in a shared folder");
-        std::array<char, PATH_MAX> target{};
-        const ssize_t n =
-            readlinkat(found.file.folder, found.file.base.c_str(), target.data(), target.size());
-        if (n < 0 || static_cast<std::size_t>(n) == target.size())
-            die("cannot open out-file", name, errno_text(n < 0 ? errno : ENAMETOOLONG));
-        place next = open_place(found.file.folder,
-                                std::string_view(target.data(), static_cast<std::size_t>(n)), name);
-        leave_place(found.last_link);
-        found.last_link = found.file;
-        found.file = std::move(next);
-        found.exists = false;
-    }
-}
-
 // Writes the content to a file that cannot be replaced: a device, a pipe, a terminal.
 void write_through(int fd, const std::string& name, const unsigned char* data, std::size_t length)
 {
@@ -231,68 +195,93 @@ void write_through(int fd, const std::string& name, const unsigned char* data, s
         die("cannot write out-file", name, errno_text(errno));
 }
 
-mode_t current_umask()
+// Writes the content through one of the tool's own descriptors, as it was opened: a log opened
+// to append is appended to. The descriptor is the caller's, and stays open.
+void write_to_descriptor(int fd, const std::string& name, const unsigned char* data,
+                         std::size_t length)
 {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
+    if (!write_all(fd, data, length))
+        die("cannot write out-file", name, errno_text(errno));
 }
 
-// Writes the content into a temporary file beside the out-file and renames it over the
-// out-file, so that an existing out-file, which may be the in-file, is never left half-written.
-// The folder is synced last, so that the rename itself survives a power cut.
-void replace_file(const std::string& name, const place& at, const struct stat* existing,
-                  const unsigned char* data, std::size_t length)
+// Syncs the folder, so that the rename itself survives a power cut. A folder that the user may
+// search but not read cannot be opened to sync it, and a file system that cannot sync a folder
+// says EINVAL: there is nothing more to do then.
+void sync_folder(int folder, const std::string& name)
 {
-    int fd = create_temp(at.folder);
-    if (fd < 0)
-        die("cannot create out-file", name, errno_text(errno));
-
-    // Clears the temporary file away; the failure that led here is the one to report.
-    const auto fail = [&](std::string_view what) {
+    const int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        return;
+    if (fd < 0 || (fsync(fd) != 0 && errno != EINVAL)) {
         const int error = errno;
         if (fd >= 0)
             static_cast<void>(close(fd));
-        remove_temp();
-        die(what, name, errno_text(error));
-    };
-
-    // The temporary file gets the out-file's own mode before any byte of the content is in it.
-    mode_t mode = 0666 & ~current_umask();
-    if (existing != nullptr) {
-        mode = existing->st_mode & 07777;
-        // Keeps the owner when the caller may; an ordinary user may not give a file away.
-        if ((existing->st_uid != geteuid() || existing->st_gid != getegid()) &&
-            fchown(fd, existing->st_uid, existing->st_gid) != 0 && errno != EPERM)
-            fail("cannot set the owner of out-file");
+        die("cannot sync the folder of out-file", name,
+            errno_text(error) + " (the out-file was already replaced)");
     }
-    if (fchmod(fd, mode) != 0)
-        fail("cannot set the mode of out-file");
-    if (!write_all(fd, data, length) || fsync(fd) != 0)
-        fail("cannot write out-file");
-    const int closed = close(fd);
-    fd = -1;
-    if (closed != 0)
-        fail("cannot write out-file");
-    if (!rename_temp(at.folder, at.base))
-        fail("cannot replace out-file");
-    // A file system that cannot sync a folder says EINVAL: there is nothing more to do.
-    if (fsync(at.folder) != 0 && errno != EINVAL)
+    if (close(fd) != 0)
         die("cannot sync the folder of out-file", name,
             errno_text(errno) + " (the out-file was already replaced)");
 }
 
-// A name that was a link and leads to no path may still open: /dev/stdout leads through
-// /proc/self/fd/1 to a pipe that has no name. Where the place it leads to lies in a shared
-// folder, a link planted there meanwhile could redirect the opening: nothing is opened then.
-int open_nameless_target(const out_file_place& found, const std::string& name)
+// Writes the content into a temporary file beside the out-file and renames it over the
+// out-file, so that an existing out-file, which may be the in-file, is never left half-written.
+// A replaced file's owner, mode, access control list and attributes are on the temporary file
+// before any byte of the content; a new file is created as a shell's redirection creates it, with
+// the umask or the folder's default access control list.
+void replace_file(const std::string& name, const out_path& at, int existing,
+                  const unsigned char* data, std::size_t length)
 {
-    struct stat st {};
-    if (found.last_link.folder < 0 || is_shared_folder(found.file.folder, st))
-        return -1;
-    const int fd = openat(found.last_link.folder, found.last_link.base.c_str(),
-                          O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 && errno != ENOENT)
+    temp_file temp = create_temp(at.folder, existing >= 0 ? 0600 : 0666);
+    if (temp.fd < 0)
+        die("cannot create out-file", name, errno_text(errno));
+
+    // Clears the temporary file away; the failure that led here is the one to report, and a
+    // temporary file that could not be removed is named.
+    const auto fail = [&](std::string_view what) {
+        const int error = errno;
+        if (temp.fd >= 0)
+            static_cast<void>(close(temp.fd));
+        std::string reason = errno_text(error);
+        const int left = temp.named ? remove_temp() : 0;
+        if (left != 0) {
+            const std::string folder = at.folder_shown == "." ? "" : at.folder_shown;
+            reason += " (the temporary file '" +
+                      shown_name(folder + (folder.empty() || folder.ends_with('/') ? "" : "/") +
+                                 temp_name.data()) +
+                      "' is left: " + errno_text(left) + ")";
+        }
+        die(what, name, reason);
+    };
+
+    if (existing >= 0 && !copy_file_metadata(existing, at.st, temp.fd))
+        fail("cannot keep the owner, mode and attributes of out-file");
+    if (!write_all(temp.fd, data, length) || fsync(temp.fd) != 0)
+        fail("cannot write out-file");
+    if (!name_temp(at.folder, temp))
+        fail("cannot replace out-file");
+    const int closed = close(temp.fd);
+    temp.fd = -1;
+    if (closed != 0)
+        fail("cannot write out-file");
+    if (!rename_temp(at.folder, at.base))
+        fail("cannot replace out-file");
+    if (existing >= 0 && close(existing) != 0)
+        die("cannot write out-file", name,
+            errno_text(errno) + " (the out-file was already replaced)");
+    sync_folder(at.folder, name);
+}
+
+// Opens an existing out-file. Opening it for writing asks whether the user may change it at all:
+// its replacement is a new file, which its own permissions would not stop. A running program
+// cannot be opened for writing, but may be replaced like any file: it is opened for reading, to
+// copy what the replacement keeps. Returns the descriptor, its file described in st.
+int open_existing(const out_path& at, const std::string& name, struct stat& st)
+{
+    int fd = openat(at.folder, at.base.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ETXTBSY)
+        fd = openat(at.folder, at.base.c_str(), O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &st) != 0)
         die("cannot open out-file", name, errno_text(errno));
     return fd;
 }
@@ -333,35 +322,22 @@ std::size_t read_file_start(const std::string& name, unsigned char* buffer, std:
 
 void write_out_file(const std::string& name, const unsigned char* data, std::size_t length)
 {
-    out_file_place found = find_out_file(name);
-    struct stat st {};
-    int fd = -1;
-    if (found.exists) {
-        // Opening the out-file for writing asks whether the user may change it at all: its
-        // replacement is a new file, which its own permissions would not stop.
-        fd = openat(found.file.folder, found.file.base.c_str(),
-                    O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
-        // A running program cannot be opened for writing, but may be replaced like any file.
-        const bool busy = fd < 0 && errno == ETXTBSY;
-        if (fd < 0 && !busy)
-            die("cannot open out-file", name, errno_text(errno));
-        const int looked =
-            busy ? fstatat(found.file.folder, found.file.base.c_str(), &st, AT_SYMLINK_NOFOLLOW)
-                 : fstat(fd, &st);
-        if (looked != 0)
-            die("cannot open out-file", name, errno_text(errno));
-    } else {
-        fd = open_nameless_target(found, name);
-        if (fd >= 0 && fstat(fd, &st) != 0)
-            die("cannot open out-file", name, errno_text(errno));
+    out_path found = find_out_file(name);
+    if (found.descriptor >= 0) {
+        write_to_descriptor(found.descriptor, name, data, length);
+        return;
     }
-    if (fd >= 0 && !S_ISREG(st.st_mode)) {
-        write_through(fd, name, data, length);
+    if (!found.exists) {
+        replace_file(name, found, -1, data, length);
     } else {
-        if (fd >= 0 && close(fd) != 0)
-            die("cannot open out-file", name, errno_text(errno));
-        replace_file(name, found.file, found.exists ? &st : nullptr, data, length);
+        struct stat st {};
+        const int fd = open_existing(found, name, st);
+        if (S_ISREG(st.st_mode)) {
+            found.st = st;
+            replace_file(name, found, fd, data, length);
+        } else {
+            write_through(fd, name, data, length);
+        }
     }
-    leave_place(found.last_link);
-    leave_place(found.file);
+    leave_out_path(found);
 }

@@ -4,8 +4,10 @@
 #include <string>
 #include <string_view>
 
-// A name as it may safely reach a terminal: control bytes (0x00 to 0x1F and 0x7F) are shown as
-// \xHH, every other byte as it was typed.
+// A name as it may safely reach a terminal and still read as typed: each byte of a control
+// character (C0, DEL, C1), of a bidirectional control (U+202A to U+202E, U+2066 to U+2069) or of
+// what is not valid UTF-8 is shown as \xHH; everything else as it was typed. Every name that the
+// tool shows passes through it.
 std::string shown_name(std::string_view name);
 
 // The system's text for an errno value.

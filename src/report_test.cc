@@ -19,7 +19,7 @@ void PrintTo(const ShownCase& c, std::ostream* os)
 
 class ShownName : public testing::TestWithParam<ShownCase> {};
 
-TEST_P(ShownName, KeepsControlBytesOffTheTerminal)
+TEST_P(ShownName, KeepsWhatActsOnATerminalOffIt)
 {
     EXPECT_EQ(shown_name(GetParam().name), GetParam().shown);
 }
@@ -31,7 +31,25 @@ INSTANTIATE_TEST_SUITE_P(
                     ShownCase{"EdgesOfTheControlRange", std::string("\0\x1F\x20\x7E\x7F", 5),
                               "\\x00\\x1F ~\\x7F"},
                     ShownCase{"BlanksAndNewline", "a\tb\nc\r", "a\\x09b\\x0Ac\\x0D"},
-                    ShownCase{"HighBytesAsTyped", "caf\xC3\xA9\xFF", "caf\xC3\xA9\xFF"}),
+                    ShownCase{"Utf8AsTyped", "caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80",
+                              "caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80"},
+                    ShownCase{"EightBitCsi",
+                              "a\x9B"
+                              "2Jb",
+                              "a\\x9B2Jb"},
+                    ShownCase{"C1ControlsInUtf8",
+                              "a\xC2\x9B"
+                              "2J\xC2\x80\xC2\x9F\xC2\xA0",
+                              "a\\xC2\\x9B2J\\xC2\\x80\\xC2\\x9F\xC2\xA0"},
+                    ShownCase{"BidiOverrideAndIsolates",
+                              "x\xE2\x80\xAEnib.exe\xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9"
+                              "\xE2\x80\xA9\xE2\x81\xAA",
+                              "x\\xE2\\x80\\xAEnib.exe\\xE2\\x80\\xAA\\xE2\\x81\\xA6"
+                              "\\xE2\\x81\\xA9\xE2\x80\xA9\xE2\x81\xAA"},
+                    ShownCase{"InvalidUtf8",
+                              "\xFF\xC3(\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xE6\x97",
+                              "\\xFF\\xC3(\\xC0\\xAF\\xED\\xA0\\x80\\xF4\\x90\\x80"
+                              "\\x80\\xE6\\x97"}),
     [](const testing::TestParamInfo<ShownCase>& param_info) { return param_info.param.label; });
 
 } // namespace
