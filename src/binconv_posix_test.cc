@@ -4,6 +4,11 @@
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
+#include <acl/libacl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -57,17 +62,109 @@ TEST_F(Binconv, ExistingOutFileKeepsItsModeAndOwner)
         GTEST_SKIP() << "only root can give the out-file to another owner";
     write_file(file("in.bin"), sample_bytes(10));
     write_file(file("out.bin"), "old");
-    fs::permissions(file("out.bin"), fs::perms(0604));
     ASSERT_EQ(chown(file("out.bin").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(file("out.bin").c_str(), 06604), 0);
 
     ASSERT_EQ(run("in.bin N out.bin").status, 0);
 
     struct stat st {};
     ASSERT_EQ(stat(file("out.bin").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0604U);
+    EXPECT_EQ(st.st_mode & 07777, 06604U);
     EXPECT_EQ(st.st_uid, nobody);
     EXPECT_EQ(st.st_gid, nobody);
     EXPECT_NE(read_file(file("out.bin")), "old");
+}
+
+// An extended attribute's raw value, or "none".
+std::string attribute(const fs::path& path, const char* name)
+{
+    std::string value(4096, '\0');
+    const ssize_t n = getxattr(path.c_str(), name, value.data(), value.size());
+    if (n < 0)
+        return "none";
+    value.resize(static_cast<std::size_t>(n));
+    return value;
+}
+
+bool set_acl(const fs::path& path, acl_type_t type, const char* text)
+{
+    acl_t acl = acl_from_text(text);
+    const bool set = acl != nullptr && acl_set_file(path.c_str(), type, acl) == 0;
+    acl_free(acl);
+    return set;
+}
+
+constexpr const char* access_acl = "system.posix_acl_access";
+
+TEST_F(Binconv, ReplacedOutFileKeepsItsAclAndAttributes)
+{
+    write_file(file("in.bin"), sample_bytes(10));
+    write_file(file("out.bin"), "old");
+    if (!set_acl(file("out.bin"), ACL_TYPE_ACCESS, "u::rw-,u:nobody:rw-,g::r--,m::rw-,o::---") ||
+        setxattr(file("out.bin").c_str(), "user.tag", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "the file system here takes no access control lists or attributes";
+    const mode_t mode = mode_of(file("out.bin"));
+    const std::string acl = attribute(file("out.bin"), access_acl);
+
+    ASSERT_EQ(run("in.bin N out.bin").status, 0);
+
+    EXPECT_NE(read_file(file("out.bin")), "old");
+    EXPECT_EQ(mode_of(file("out.bin")), mode);
+    EXPECT_TRUE(attribute(file("out.bin"), access_acl) == acl);
+    EXPECT_EQ(attribute(file("out.bin"), "user.tag"), "kept");
+}
+
+TEST_F(Binconv, NewOutFileGetsWhatARedirectionGetsUnderADefaultAcl)
+{
+    write_file(file("in.bin"), sample_bytes(10));
+    fs::create_directory(file("team"));
+    if (!set_acl(file("team"), ACL_TYPE_DEFAULT, "u::rwx,g::rwx,o::---"))
+        GTEST_SKIP() << "the file system here takes no access control lists";
+    // What a shell's "> team/redirected.bin" creates.
+    const int fd = open(file("team/redirected.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    ASSERT_GE(fd, 0);
+    close(fd);
+
+    ASSERT_EQ(run(Launch{.input = "in.bin N team/out.bin", .umask = 022}).status, 0);
+
+    EXPECT_EQ(mode_of(file("team/out.bin")), mode_of(file("team/redirected.bin")));
+    EXPECT_EQ(mode_of(file("team/out.bin")) & 0777, 0660U);
+    EXPECT_TRUE(attribute(file("team/out.bin"), access_acl) ==
+                attribute(file("team/redirected.bin"), access_acl));
+}
+
+// In a folder where names may be added but never removed, the temporary file cannot be cleared
+// away once it has its name: the message says where it is.
+TEST_F(Binconv, TemporaryFileThatCannotBeRemovedIsNamed)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can make a folder append-only";
+    write_file(file("in.bin"), sample_bytes(10));
+    fs::create_directory(file("log"));
+    write_file(file("log/out.bin"), "old");
+    const int folder = open(file("log").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    int flags = 0;
+    if (ioctl(folder, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_APPEND_FL, false) ||
+        ioctl(folder, FS_IOC_SETFLAGS, &flags) != 0) {
+        close(folder);
+        GTEST_SKIP() << "the file system here has no append-only folders";
+    }
+
+    const Result r = run("in.bin N log/out.bin");
+
+    flags &= ~FS_APPEND_FL;
+    EXPECT_EQ(ioctl(folder, FS_IOC_SETFLAGS, &flags), 0);
+    close(folder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(file("log/out.bin")), "old");
+    const auto files = snapshot(file("log"));
+    ASSERT_EQ(files.size(), 2U);
+    const std::string temp = files.begin()->first;
+    EXPECT_TRUE(temp.starts_with(".binconv-")) << temp;
+    EXPECT_EQ(r.err, "binconv: cannot replace out-file 'log/out.bin': Operation not permitted (the "
+                     "temporary file 'log/" +
+                         temp + "' is left: Operation not permitted)\n");
 }
 
 TEST_F(Binconv, SymbolicLinkIsKeptAndItsTargetGetsTheContent)
@@ -213,6 +310,77 @@ TEST_F(Binconv, StandardOutputByNameIsWrittenDirectly)
     EXPECT_EQ(snapshot(work_).size(), 1U) << "nothing may be created";
 }
 
+// The tool's own descriptors are written through as they are: what they lead to may have no
+// name, or one that must not be replaced.
+TEST_F(Binconv, OwnDescriptorOntoADeletedFileOrAMemoryFileIsWrittenThrough)
+{
+    const std::string in_file = sample_bytes(300);
+    write_file(file("in.bin"), in_file);
+    const int deleted = open(file("gone").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(deleted, 0);
+    ASSERT_EQ(unlink(file("gone").c_str()), 0);
+    const int memory = memfd_create("x", MFD_CLOEXEC);
+    ASSERT_GE(memory, 0);
+
+    const Result to_deleted = run(Launch{.input = "in.bin N /dev/fd/3", .descriptor_3 = deleted});
+    const Result to_memory =
+        run(Launch{.input = "in.bin N /proc/self/fd/3", .descriptor_3 = memory});
+
+    for (const int fd : {deleted, memory}) {
+        std::string written(1000, '\0');
+        const ssize_t n = pread(fd, written.data(), written.size(), 0);
+        close(fd);
+        ASSERT_GE(n, 0);
+        written.resize(static_cast<std::size_t>(n));
+        EXPECT_TRUE(written == expected_out_file(in_file, "N"));
+    }
+    EXPECT_EQ(to_deleted.status, 0);
+    EXPECT_EQ(to_deleted.err, "");
+    EXPECT_EQ(to_memory.status, 0);
+    EXPECT_EQ(to_memory.err, "");
+    EXPECT_EQ(snapshot(work_).size(), 1U) << "nothing may be created";
+    EXPECT_FALSE(fs::exists("/memfd:x (deleted)"));
+}
+
+TEST_F(Binconv, StandardOutputByNameAppendsToALogOpenedToAppend)
+{
+    const std::string in_file = sample_bytes(100);
+    write_file(file("in.bin"), in_file);
+    const fs::path log = root_ / "app.log";
+    write_file(log, "earlier line\n");
+
+    const Result r =
+        run(Launch{.input = "in.bin N /dev/stdout", .stdout_path = log, .append_stdout = true});
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(log) == "earlier line\n" + prompts() + expected_out_file(in_file, "N"));
+}
+
+TEST_F(Binconv, StandardOutputByNameMayBeASocket)
+{
+    const std::string in_file = sample_bytes(100);
+    write_file(file("in.bin"), in_file);
+
+    const Result r = run(Launch{.input = "in.bin N /dev/stdout", .output = Output::socket});
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == prompts() + expected_out_file(in_file, "N"));
+}
+
+TEST_F(Binconv, DescriptorThatIsNotOpenIsAnError)
+{
+    write_file(file("in.bin"), sample_bytes(100));
+    const auto before = snapshot(work_);
+
+    const Result r = run("in.bin N /dev/fd/7");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "binconv: cannot write out-file '/dev/fd/7': Bad file descriptor\n");
+    EXPECT_EQ(snapshot(work_), before);
+}
+
 TEST_F(Binconv, RunningProgramAsOutFileIsReplaced)
 {
     const std::string in_file = sample_bytes(100);
@@ -254,7 +422,9 @@ TEST_P(Interrupted, SignalWhileWritingRemovesTheTemporaryFileAndEndsTheTool)
     EXPECT_EQ(snapshot(work_), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::Values(SIGINT, SIGTERM, SIGHUP),
+// SIGKILL cannot be caught: nothing is left only because the content is written to a file that
+// has no name yet.
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL),
                          [](const testing::TestParamInfo<int>& param_info) {
                              return std::string(sigabbrev_np(param_info.param));
                          });
@@ -311,6 +481,85 @@ INSTANTIATE_TEST_SUITE_P(Targets, PlantedLink,
                          [](const testing::TestParamInfo<std::string>& param_info) {
                              return std::to_string(param_info.index);
                          });
+
+// A planted link to a folder, met anywhere on the way: in the name as typed, or in the target of
+// the user's own link, relative or absolute.
+class PlantedFolderLink : public SharedFolder, public testing::WithParamInterface<std::string> {};
+
+TEST_P(PlantedFolderLink, IsNeverFollowed)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can plant a link owned by another user";
+    fs::create_directory(file("secret"));
+    fs::create_symlink("../secret", file("shared/dirlink"));
+    ASSERT_EQ(lchown(file("shared/dirlink").c_str(), nobody, nobody), 0);
+    fs::create_symlink("shared/dirlink/out.bin", file("mine.bin"));
+    fs::create_symlink(file("shared/dirlink/out.bin"), file("mine-absolute.bin"));
+    fs::create_symlink("shared", file("sharedlink"));
+    const auto before = snapshot(work_);
+
+    const Result r = run("in.bin N " + GetParam());
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "binconv: cannot open out-file '" + GetParam() +
+                         "': it is a link that another user put in a shared folder\n");
+    EXPECT_EQ(snapshot(work_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PlantedFolderLink,
+                         testing::Values("shared/dirlink/out.bin", "./shared/../shared/dirlink/x",
+                                         "sharedlink/dirlink/out.bin", "mine.bin",
+                                         "mine-absolute.bin"),
+                         [](const testing::TestParamInfo<std::string>& param_info) {
+                             return std::to_string(param_info.index);
+                         });
+
+TEST_F(SharedFolder, OwnFolderLinkIsFollowed)
+{
+    fs::create_directory(file("real"));
+    fs::create_symlink("../real", file("shared/mydir"));
+
+    const Result r = run("in.bin N shared/mydir/out.bin");
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("real/out.bin")) == expected_out_file(in_file_, "N"));
+}
+
+TEST_F(SharedFolder, OwnFileIsReplaced)
+{
+    write_file(file("shared/mine.bin"), "old");
+
+    const Result r = run("in.bin N shared/mine.bin");
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("shared/mine.bin")) == expected_out_file(in_file_, "N"));
+}
+
+// A file that another user put in a shared folder: replacing it would hand them its owner and
+// mode, and a FIFO would keep the tool waiting for ever. Refused at once, whatever it is.
+TEST_F(SharedFolder, PlantedFileOrFifoIsRefusedAtOnce)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can plant a file owned by another user";
+    write_file(file("shared/r.out"), "theirs");
+    ASSERT_EQ(chown(file("shared/r.out").c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(file("shared/r.out").c_str(), 04777), 0);
+    ASSERT_EQ(mkfifo(file("shared/fifo").c_str(), 0666), 0);
+    ASSERT_EQ(chown(file("shared/fifo").c_str(), nobody, nobody), 0);
+    const auto before = snapshot(work_);
+
+    for (const std::string name : {"shared/r.out", "shared/fifo"}) {
+        const Result r = run("in.bin N " + name);
+
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.err, "binconv: cannot open out-file '" + name +
+                             "': it is a file that another user put in a shared folder\n");
+    }
+    EXPECT_EQ(snapshot(work_), before);
+    EXPECT_EQ(mode_of(file("shared/r.out")) & 07777, 04777U);
+}
 
 // --- An unprivileged user: permissions are the kernel's to refuse ---
 

@@ -112,7 +112,7 @@ void start_at(walk& w, bool from_root, const std::string& name)
     w.folder = open(from_root ? "/" : ".", lookup_only | O_DIRECTORY | O_CLOEXEC);
     if (w.folder < 0)
         die("cannot create out-file", name, errno_text(errno));
-    w.shown = from_root ? "/" : ".";
+    w.shown = from_root ? "/" : "";
 }
 
 void enter_folder(walk& w, const std::string& part, const std::string& name)
@@ -123,7 +123,7 @@ void enter_folder(walk& w, const std::string& part, const std::string& name)
         die("cannot create out-file", name, errno_text(errno));
     static_cast<void>(close(w.folder));
     w.folder = next;
-    w.shown += w.shown.ends_with('/') ? part : "/" + part;
+    w.shown += w.shown.empty() || w.shown.ends_with('/') ? part : "/" + part;
 }
 
 std::string read_link(const walk& w, const std::string& part, const std::string& name)

@@ -12,7 +12,7 @@
 struct out_path {
     int descriptor = -1;
     int folder = -1;
-    std::string folder_shown{}; // the folder as a path, for messages
+    std::string folder_shown{}; // the folder as a path, for messages; empty for the current one
     std::string base{};
     bool exists = false;
     struct stat st {};

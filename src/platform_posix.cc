@@ -245,10 +245,10 @@ void replace_file(const std::string& name, const out_path& at, int existing,
         std::string reason = errno_text(error);
         const int left = temp.named ? remove_temp() : 0;
         if (left != 0) {
-            const std::string folder = at.folder_shown == "." ? "" : at.folder_shown;
+            const std::string& folder = at.folder_shown;
+            const bool bare = folder.empty() || folder.ends_with('/');
             reason += " (the temporary file '" +
-                      shown_name(folder + (folder.empty() || folder.ends_with('/') ? "" : "/") +
-                                 temp_name.data()) +
+                      shown_name(folder + (bare ? "" : "/") + temp_name.data()) +
                       "' is left: " + errno_text(left) + ")";
         }
         die(what, name, reason);

@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,7 +63,9 @@ bool signal_at_fsync(pid_t pid, int signal_number)
         if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0)
             return false;
         if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_fsync)
-            return kill(pid, signal_number) == 0 && ptrace(PTRACE_DETACH, pid, nullptr, 0) == 0;
+            // A tool killed outright is gone before it can be let go.
+            return kill(pid, signal_number) == 0 &&
+                   (ptrace(PTRACE_DETACH, pid, nullptr, 0) == 0 || errno == ESRCH);
     }
 }
 
@@ -75,6 +78,9 @@ bool signal_at_fsync(pid_t pid, int signal_number)
         if (streams.at(static_cast<std::size_t>(fd)) < 0 ||
             dup2(streams.at(static_cast<std::size_t>(fd)), fd) < 0)
             _exit(126);
+    if (launch.descriptor_3 >= 0 &&
+        (dup2(launch.descriptor_3, 3) != 3 || fcntl(3, F_SETFD, 0) != 0))
+        _exit(126);
     if (chdir(work.c_str()) != 0)
         _exit(126);
     umask(static_cast<mode_t>(launch.umask));
@@ -111,7 +117,9 @@ int launch_tool(const Launch& launch, const Streams& streams, const fs::path& wo
 
     const bool to_pipe = launch.stdout_path.empty() && launch.output != Output::file;
     std::array<int, 2> pipe_ends{-1, -1};
-    if (to_pipe) {
+    if (launch.output == Output::socket) {
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pipe_ends.data()), 0);
+    } else if (to_pipe) {
         EXPECT_EQ(pipe2(pipe_ends.data(), O_CLOEXEC), 0);
         if (launch.output == Output::closed_pipe)
             close(pipe_ends[0]);
@@ -119,8 +127,8 @@ int launch_tool(const Launch& launch, const Streams& streams, const fs::path& wo
 
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out =
-            to_pipe ? pipe_ends[1] : open(streams.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int opened = O_WRONLY | O_CREAT | (launch.append_stdout ? O_APPEND : O_TRUNC);
+        const int out = to_pipe ? pipe_ends[1] : open(streams.out.c_str(), opened, 0600);
         exec_tool(launch,
                   {open(streams.in.c_str(), O_RDONLY), out,
                    open(streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)},
@@ -128,7 +136,7 @@ int launch_tool(const Launch& launch, const Streams& streams, const fs::path& wo
     }
     if (to_pipe) {
         close(pipe_ends[1]);
-        if (launch.output == Output::pipe) {
+        if (launch.output == Output::pipe || launch.output == Output::socket) {
             piped_out = read_to_end(pipe_ends[0]);
             close(pipe_ends[0]);
         }

@@ -16,6 +16,7 @@ enum class Output {
     file,        // a file that is read back
     pipe,        // a pipe that is read to its end
     closed_pipe, // a pipe whose reading end is already closed
+    socket,      // a socket that is read to its end (POSIX only)
 };
 
 struct Launch {
@@ -28,7 +29,9 @@ struct Launch {
     unsigned long long file_size_limit{}; // bytes; 0 for none
     unsigned umask = 022;
     Output output = Output::file;
-    int signal_at_fsync = 0; // sent when the tool is about to sync the written temporary file
+    int signal_at_fsync = 0;    // sent when the tool is about to sync the written temporary file
+    bool append_stdout = false; // stdout_path is opened to append, as ">>" opens it
+    int descriptor_3 = -1;      // given to the tool as its descriptor 3
 };
 
 struct Result {
