@@ -112,7 +112,9 @@ void start_at(walk& w, bool from_root, const std::string& name)
     w.folder = open(from_root ? "/" : ".", lookup_only | O_DIRECTORY | O_CLOEXEC);
     if (w.folder < 0)
         die("cannot create out-file", name, errno_text(errno));
-    w.shown = from_root ? "/" : "";
+    w.shown.clear();
+    if (from_root)
+        w.shown += '/';
 }
 
 void enter_folder(walk& w, const std::string& part, const std::string& name)
