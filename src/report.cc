@@ -84,6 +84,18 @@ std::string shown_name(std::string_view name)
     return shown;
 }
 
+bool is_valid_utf8(std::string_view text)
+{
+    while (!text.empty()) {
+        char32_t code_point = 0;
+        const std::size_t length = utf8_length(text, code_point);
+        if (length == 0)
+            return false;
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
 std::string errno_text(int error)
 {
     return std::strerror(error);

@@ -10,6 +10,10 @@
 // tool shows passes through it.
 std::string shown_name(std::string_view name);
 
+// Whether the bytes are UTF-8 throughout: no stray or missing continuation byte, no overlong form,
+// no surrogate, nothing past U+10FFFF.
+bool is_valid_utf8(std::string_view text);
+
 // The system's text for an errno value.
 std::string errno_text(int error);
 

@@ -1,0 +1,77 @@
+#include "completion.h"
+
+#include <algorithm>
+
+#include "report.h"
+
+namespace {
+
+bool holds_blank(std::string_view name)
+{
+    return name.find_first_of(" \t\n\v\f\r") != std::string_view::npos;
+}
+
+// Characters, not bytes: how wide a name shown in plain UTF-8 is, near enough for columns.
+std::size_t shown_width(std::string_view shown)
+{
+    return static_cast<std::size_t>(std::count_if(shown.begin(), shown.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0U) != 0x80;
+    }));
+}
+
+} // namespace
+
+std::vector<std::string> completion_candidates(std::string_view prefix,
+                                               const std::vector<std::string>& names)
+{
+    std::vector<std::string> found;
+    for (const std::string& name : names) {
+        if (name == "." || name == ".." || !name.starts_with(prefix) || holds_blank(name) ||
+            !is_valid_utf8(name) || (name.starts_with('.') && !prefix.starts_with('.')))
+            continue;
+        found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::string common_start(const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return {};
+    std::size_t length = names.front().size();
+    for (const std::string& name : names) {
+        const auto differ = std::mismatch(
+            name.begin(), name.begin() + static_cast<std::ptrdiff_t>(std::min(length, name.size())),
+            names.front().begin());
+        length = static_cast<std::size_t>(differ.first - name.begin());
+    }
+    // Never half a character: back off continuation bytes.
+    while (length > 0 && length < names.front().size() &&
+           (static_cast<unsigned char>(names.front()[length]) & 0xC0U) == 0x80)
+        --length;
+    return names.front().substr(0, length);
+}
+
+std::string candidate_columns(const std::vector<std::string>& names, std::size_t width)
+{
+    constexpr std::size_t gap = 2;
+    std::vector<std::string> shown;
+    std::size_t widest = 0;
+    for (const std::string& name : names) {
+        shown.push_back(shown_name(name));
+        widest = std::max(widest, shown_width(shown.back()));
+    }
+    const std::size_t columns = std::max<std::size_t>(1, (width + gap) / (widest + gap));
+    const std::size_t rows = (shown.size() + columns - 1) / columns;
+    std::string text;
+    for (std::size_t row = 0; row < rows; ++row) {
+        for (std::size_t i = row; i < shown.size(); i += rows) {
+            text += shown[i];
+            if (i + rows < shown.size())
+                text.append(widest + gap - shown_width(shown[i]), ' ');
+        }
+        text += "\r\n";
+    }
+    return text;
+}

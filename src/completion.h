@@ -1,0 +1,22 @@
+// binconv: what Tab offers at a terminal, as plain functions of names, so that no file name ever
+// reaches the screen or the answer line unchecked.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The names in a folder that can complete the typed prefix, sorted: those that start with it and
+// can be answers, which rules out names holding a blank and names that are not valid UTF-8 (they
+// could not be typed into the line). "." and ".." are left out, and so are hidden names unless
+// the prefix starts with '.', as shells do.
+std::vector<std::string> completion_candidates(std::string_view prefix,
+                                               const std::vector<std::string>& names);
+
+// The longest start that all the names share, cut at a character boundary.
+std::string common_start(const std::vector<std::string>& names);
+
+// The names as a shell lists them, in columns read downwards to fit the width, each shown as in
+// messages, so that none can act on the terminal; each line ends in "\r\n".
+std::string candidate_columns(const std::vector<std::string>& names, std::size_t width);

@@ -1,0 +1,47 @@
+#include "completion.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using names = std::vector<std::string>;
+
+TEST(CompletionCandidates, OffersOnlyNamesThatCanBeAnswers)
+{
+    const names folder = {".",         "..",        "eva.bin",     "evil\033[2J\033[31mx",
+                          "ev il.bin", "ev\nl.bin", "ev\xE9.bin",  "ev\xC3\xA9.bin",
+                          ".evrc",     "other.bin", "\xE6\x97\xA5"};
+
+    EXPECT_EQ(completion_candidates("ev", folder),
+              (names{"eva.bin", "evil\033[2J\033[31mx", "ev\xC3\xA9.bin"}));
+    EXPECT_EQ(completion_candidates(".", folder), (names{".evrc"}));
+    EXPECT_EQ(completion_candidates("\xE6", folder), (names{"\xE6\x97\xA5"}));
+    EXPECT_EQ(completion_candidates("with", {"with space.bin"}), names{});
+}
+
+TEST(CommonStart, StopsAtACharacterBoundary)
+{
+    EXPECT_EQ(common_start({"scene1.bin", "scene2.bin", "scene.out"}), "scene");
+    // é is C3 A9, è is C3 A8: they share a byte, not a character.
+    EXPECT_EQ(common_start({"caf\xC3\xA9", "caf\xC3\xA8"}), "caf");
+    EXPECT_EQ(common_start({"only.bin"}), "only.bin");
+}
+
+TEST(CandidateColumns, ListsDownwardsAndEscapesEveryName)
+{
+    const std::string list =
+        candidate_columns({"a.bin", "b.bin", "c.bin", "evil\033]2;pwned\a.bin", "e\xC2\x9B"}, 60);
+
+    // The widest name is shown in 24 characters; two blanks follow it.
+    const std::string pad(21, ' ');
+    EXPECT_EQ(list, "a.bin" + pad + "evil\\x1B]2;pwned\\x07.bin\r\n" + "b.bin" + pad +
+                        "e\\xC2\\x9B\r\n" + "c.bin\r\n");
+    EXPECT_EQ(list.find('\033'), std::string::npos);
+}
+
+TEST(CandidateColumns, OneNamePerLineWhenTheyAreWide)
+{
+    EXPECT_EQ(candidate_columns({"aaaa", "bbbb"}, 5), "aaaa\r\nbbbb\r\n");
+}
+
+} // namespace
