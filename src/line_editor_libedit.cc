@@ -74,7 +74,6 @@ termios editing_mode{};
 volatile std::sig_atomic_t resumed = 0;
 volatile std::sig_atomic_t resized = 0;
 
-constexpr std::array<int, 4> ending_signals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 constexpr std::array<int, 7> edit_signals = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,
                                              SIGTSTP, SIGCONT, SIGWINCH};
 std::array<struct sigaction, edit_signals.size()> outside_actions{};
