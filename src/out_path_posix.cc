@@ -77,7 +77,7 @@ bool is_planted(int folder, const struct stat& entry)
 // A path that ends in '/' names the folder itself, as ".".
 void push_components(std::vector<std::string>& pending, std::string_view path)
 {
-    if (path.ends_with('/'))
+    if (path.empty() || path.ends_with('/'))
         pending.emplace_back(".");
     std::size_t end = path.size();
     while (end > 0) {
@@ -95,8 +95,8 @@ void push_components(std::vector<std::string>& pending, std::string_view path)
 std::string joined(const std::vector<std::string>& pending)
 {
     std::string path;
-    for (auto part = pending.rbegin(); part != pending.rend(); ++part)
-        path += "/" + *part;
+    for (std::size_t i = pending.size(); i > 0; --i)
+        path += "/" + pending[i - 1];
     return path;
 }
 
@@ -117,8 +117,10 @@ void start_at(walk& w, bool from_root, const std::string& name)
         w.shown += '/';
 }
 
-void enter_folder(walk& w, const std::string& part, const std::string& name)
+void enter_folder(walk& w, const std::string& part, const struct stat& st, const std::string& name)
 {
+    if (!S_ISDIR(st.st_mode))
+        die("cannot create out-file", name, errno_text(ENOTDIR));
     const int next =
         openat(w.folder, part.c_str(), lookup_only | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0)
@@ -137,6 +139,38 @@ std::string read_link(const walk& w, const std::string& part, const std::string&
     return {target.data(), static_cast<std::size_t>(n)};
 }
 
+// Follows a link met on the way, refusing one planted in a shared folder or one that leads to no
+// path: its target takes its place in the path still to be walked. Returns the descriptor that
+// the path now names when it names one of the tool's own.
+std::optional<int> follow_link(walk& w, const std::string& part, const struct stat& st,
+                               std::vector<std::string>& pending, const std::string& name)
+{
+    if (is_planted(w.folder, st))
+        die("cannot open out-file", name, "it is a link that another user put in a shared folder");
+    const std::string target = read_link(w, part, name);
+    if (is_no_path(target))
+        die("cannot open out-file", name,
+            "it leads to '" + shown_name(target) + "', which is no path");
+    if (target.starts_with('/')) {
+        if (const std::optional<int> fd = descriptor_named(target + joined(pending))) {
+            static_cast<void>(close(w.folder));
+            return fd;
+        }
+        start_at(w, true, name);
+    }
+    push_components(pending, target);
+    return std::nullopt;
+}
+
+// The out-file found existing at the end of the walk, unless another user planted it.
+out_path found_file(const walk& w, const std::string& part, const struct stat& st,
+                    const std::string& name)
+{
+    if (is_planted(w.folder, st))
+        die("cannot open out-file", name, "it is a file that another user put in a shared folder");
+    return {.folder = w.folder, .folder_shown = w.shown, .base = part, .exists = true, .st = st};
+}
+
 } // namespace
 
 bool is_shared_folder(int folder, struct stat& st)
@@ -152,8 +186,6 @@ out_path find_out_file(const std::string& name)
     start_at(w, name.starts_with('/'), name);
     std::vector<std::string> pending;
     push_components(pending, name);
-    if (pending.empty())
-        pending.emplace_back(".");
     int hops = 0;
     for (;;) {
         const std::string part = std::move(pending.back());
@@ -170,38 +202,13 @@ out_path find_out_file(const std::string& name)
         if (S_ISLNK(st.st_mode)) {
             if (++hops > max_link_hops)
                 die("cannot open out-file", name, errno_text(ELOOP));
-            if (is_planted(w.folder, st))
-                die("cannot open out-file", name,
-                    "it is a link that another user put in a shared folder");
-            const std::string target = read_link(w, part, name);
-            if (is_no_path(target))
-                die("cannot open out-file", name,
-                    "it leads to '" + shown_name(target) + "', which is no path");
-            if (target.starts_with('/')) {
-                if (const std::optional<int> fd = descriptor_named(target + joined(pending))) {
-                    static_cast<void>(close(w.folder));
-                    return {.descriptor = *fd};
-                }
-                start_at(w, true, name);
-            }
-            push_components(pending, target);
-            if (pending.empty())
-                pending.emplace_back(".");
-            continue;
+            if (const std::optional<int> fd = follow_link(w, part, st, pending, name))
+                return {.descriptor = *fd};
+        } else if (last) {
+            return found_file(w, part, st, name);
+        } else {
+            enter_folder(w, part, st, name);
         }
-        if (last) {
-            if (is_planted(w.folder, st))
-                die("cannot open out-file", name,
-                    "it is a file that another user put in a shared folder");
-            return {.folder = w.folder,
-                    .folder_shown = w.shown,
-                    .base = part,
-                    .exists = true,
-                    .st = st};
-        }
-        if (!S_ISDIR(st.st_mode))
-            die("cannot create out-file", name, errno_text(ENOTDIR));
-        enter_folder(w, part, name);
     }
 }
 
