@@ -6,6 +6,9 @@
 
 #include "tool_test.h"
 
+// The system's text for an error, as the tool gives it.
+std::string system_message(unsigned long error);
+
 namespace {
 
 TEST_F(Binconv, EveryByteValueIsCarriedAsItIs)
@@ -102,6 +105,90 @@ TEST_F(Binconv, ReadOnlyOutFileIsRefusedAndLeftAlone)
     EXPECT_EQ(r.err, message("cannot open out-file 'ro.bin'", fault_text(Fault::not_writable)));
     EXPECT_EQ(snapshot(work_), before);
     SetFileAttributesW(file("ro.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Binconv, NamePipedInTheAnsiCodePageOpensTheFileOfThatName)
+{
+    const std::string in_file = sample_bytes(50);
+    write_file(file("caf\xC3\xA9.bin"), in_file);
+
+    // "café.bin N café.out" as cmd's echo writes it into a pipe, in code page 1252.
+    const Result r = run("caf\xE9.bin N caf\xE9.out\r\n");
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("caf\xC3\xA9.out")) == expected_out_file(in_file, "N"));
+}
+
+TEST_F(Binconv, ByteOrderMarkBeforeTheAnswersIsSkipped)
+{
+    const std::string in_file = sample_bytes(50);
+    write_file(file("in.bin"), in_file);
+
+    const Result r = run("\xEF\xBB\xBFin.bin\r\nN\r\nout.bin\r\n");
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+}
+
+TEST_F(Binconv, Utf16AnswersAreRefusedPlainly)
+{
+    const Result r = run(std::string("\xFF\xFEi\0n\0.\0b\0i\0n\0", 14));
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, message("cannot read standard input",
+                             "the answers are UTF-16; save them as UTF-8 or ANSI"));
+}
+
+TEST_F(Binconv, HiddenOutFileIsReplacedAndStaysHidden)
+{
+    const std::string in_file = sample_bytes(50);
+    write_file(file("in.bin"), in_file);
+    write_file(file("h.out"), "old");
+    ASSERT_NE(SetFileAttributesW(file("h.out").c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
+
+    const Result r = run("in.bin N h.out");
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("h.out")) == expected_out_file(in_file, "N"));
+    EXPECT_NE(GetFileAttributesW(file("h.out").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0U);
+    SetFileAttributesW(file("h.out").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Binconv, StreamNameIsRefused)
+{
+    write_file(file("in.bin"), sample_bytes(50));
+    write_file(file("x.bin"), "kept");
+    const auto before = snapshot(work_);
+
+    const Result r = run("in.bin N x.bin:stream");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, message("cannot open out-file 'x.bin:stream'", "it names a stream of a file"));
+    EXPECT_EQ(snapshot(work_), before);
+}
+
+TEST_F(Binconv, NameThatIsNotUtf8IsShownEscaped)
+{
+    const Result r = run("no\x81such.bin N out.bin");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.starts_with("binconv: cannot open in-file 'no\\x81such.bin': ")) << r.err;
+}
+
+TEST_F(Binconv, ClosedStandardOutputGivesTheSystemsReason)
+{
+    write_file(file("in.bin"), sample_bytes(50));
+
+    const Result r = run(Launch{.input = "in.bin N out.bin", .output = Output::closed_pipe});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err == message("cannot write standard output", system_message(ERROR_NO_DATA)) ||
+                r.err == message("cannot write standard output", system_message(ERROR_BROKEN_PIPE)))
+        << r.err;
+    EXPECT_FALSE(fs::exists(file("out.bin")));
 }
 
 } // namespace

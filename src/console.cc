@@ -1,9 +1,11 @@
 #include "console.h"
 
+#include <array>
 #include <cerrno>
 
 #include "binconv.h"
 #include "line_editor.h"
+#include "platform.h"
 #include "report.h"
 
 namespace {
@@ -17,7 +19,7 @@ bool is_blank(int c)
 void write_console(std::FILE* out, std::string_view text)
 {
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0)
-        die("cannot write standard output", "", errno_text(errno));
+        die("cannot write standard output", "", stream_error_text(errno));
 }
 
 // Skips blanks, then takes bytes up to the next blank or the end of the input; the blank that
@@ -42,13 +44,50 @@ template <typename Peek, typename Skip> std::optional<std::string> scan_word(Pee
     return word;
 }
 
+// Bytes taken from the input to look for a byte-order mark that turned out to be answer bytes:
+// they are read again before the rest.
+bool mark_expected = false;
+std::string taken_back;
+
+// A UTF-8 byte-order mark at the very start of the input is skipped; a UTF-16 one means that the
+// answers cannot be read as bytes at all.
+void take_byte_order_mark(std::FILE* in)
+{
+    mark_expected = false;
+    constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
+    constexpr std::array<std::string_view, 2> utf16_marks = {"\xFF\xFE", "\xFE\xFF"};
+    std::string start;
+    int c = 0;
+    while (start.size() < utf8_mark.size() && (c = std::getc(in)) != EOF) {
+        start += static_cast<char>(c);
+        if (start == utf16_marks[0] || start == utf16_marks[1])
+            die("cannot read standard input", "",
+                "the answers are UTF-16; save them as UTF-8 or ANSI");
+        if (!utf8_mark.starts_with(start) && !utf16_marks[0].starts_with(start) &&
+            !utf16_marks[1].starts_with(start))
+            break;
+    }
+    if (start != utf8_mark)
+        taken_back = start;
+}
+
 std::optional<std::string> read_word(std::FILE* in)
 {
-    if (std::feof(in) != 0 || std::ferror(in) != 0)
+    if (mark_expected)
+        take_byte_order_mark(in);
+    if (taken_back.empty() && (std::feof(in) != 0 || std::ferror(in) != 0))
         return std::nullopt;
     // A byte just read can always be pushed back.
-    const auto peek = [in] { return std::ungetc(std::getc(in), in); };
-    const auto skip = [in] { static_cast<void>(std::getc(in)); };
+    const auto peek = [in] {
+        return taken_back.empty() ? std::ungetc(std::getc(in), in)
+                                  : static_cast<int>(static_cast<unsigned char>(taken_back[0]));
+    };
+    const auto skip = [in] {
+        if (taken_back.empty())
+            static_cast<void>(std::getc(in));
+        else
+            taken_back.erase(0, 1);
+    };
     return scan_word(peek, skip);
 }
 
@@ -70,6 +109,11 @@ std::optional<std::string> take_edited_word()
 
 } // namespace
 
+void expect_byte_order_mark()
+{
+    mark_expected = true;
+}
+
 std::optional<std::string> ask_word(std::FILE* in, std::FILE* out, std::string_view prompt)
 {
     write_console(out, prompt);
@@ -78,7 +122,7 @@ std::optional<std::string> ask_word(std::FILE* in, std::FILE* out, std::string_v
     const int read_error = std::ferror(in) == 0 ? 0 : (errno != 0 ? errno : EIO);
     write_console(out, "\n");
     if (read_error != 0)
-        die("cannot read standard input", "", errno_text(read_error));
+        die("cannot read standard input", "", stream_error_text(read_error));
     return word;
 }
 

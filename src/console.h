@@ -6,6 +6,11 @@
 #include <string>
 #include <string_view>
 
+// Has the first answer read look for a byte-order mark at the very start of the input, as editors
+// on some systems write: a UTF-8 one is skipped, a UTF-16 one is refused, since the answers are
+// then no bytes to take as they are.
+void expect_byte_order_mark();
+
 // Writes the prompt, reads one word and writes "\n". Returns nothing when the input ends before a
 // word. A word is always read to its end, but at most answer_capacity bytes of it are kept: one
 // more than the longest answer, so that a word that does not fit shows.

@@ -77,4 +77,51 @@ INSTANTIATE_TEST_SUITE_P(
                  {long_word.substr(0, answer_capacity), "next"}}),
     [](const testing::TestParamInfo<WordCase>& param_info) { return param_info.param.label; });
 
+// Answers to as many questions as given, from an input that may start with a byte-order mark.
+Answers answers_after_a_mark(const std::string& input, std::size_t questions)
+{
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    EXPECT_EQ(std::fwrite(input.data(), 1, input.size(), in), input.size());
+    std::rewind(in);
+    expect_byte_order_mark();
+    Answers answers;
+    for (std::size_t i = 0; i < questions; ++i)
+        answers.push_back(ask_word(in, out, "P:"));
+    EXPECT_EQ(std::fclose(in), 0);
+    EXPECT_EQ(std::fclose(out), 0);
+    return answers;
+}
+
+class AskWordAfterAMark : public testing::TestWithParam<WordCase> {};
+
+TEST_P(AskWordAfterAMark, SkipsOnlyAWholeUtf8Mark)
+{
+    EXPECT_EQ(answers_after_a_mark(GetParam().input, GetParam().answers.size()),
+              GetParam().answers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AskWordAfterAMark,
+    testing::Values(WordCase{"Utf8Mark", "\xEF\xBB\xBFin.bin N\r\n", {"in.bin", "N", std::nullopt}},
+                    WordCase{"NoMark", "in.bin", {"in.bin", std::nullopt}},
+                    WordCase{"MarkThenBlanks", "\xEF\xBB\xBF\r\n x", {"x"}},
+                    WordCase{"MarkAlone", "\xEF\xBB\xBF", {std::nullopt}},
+                    // A fullwidth '#' starts as the mark does; so does a mark cut short.
+                    WordCase{"SameFirstByte", "\xEF\xBC\x83x y", {"\xEF\xBC\x83x", "y"}},
+                    WordCase{"SameFirstTwoBytes", "\xEF\xBB\xBEx", {"\xEF\xBB\xBEx"}},
+                    WordCase{"CutMark", "\xEF\xBB", {"\xEF\xBB", std::nullopt}},
+                    WordCase{"HighByteAlone", "\xFF", {"\xFF", std::nullopt}},
+                    WordCase{"HighByteThenBlank", "\xFE a", {"\xFE", "a"}}),
+    [](const testing::TestParamInfo<WordCase>& param_info) { return param_info.param.label; });
+
+TEST(AskWordAfterAMarkDeathTest, RefusesUtf16)
+{
+    for (const std::string mark : {"\xFF\xFE", "\xFE\xFF"})
+        EXPECT_EXIT(answers_after_a_mark(mark + std::string("i\0n\0", 4), 1),
+                    testing::ExitedWithCode(1),
+                    "binconv: cannot read standard input: the answers are UTF-16; save them as "
+                    "UTF-8 or ANSI");
+}
+
 } // namespace

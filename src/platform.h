@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <string>
 
+// The system's reason for a failed read or write on a standard stream, whose errno is error.
+std::string stream_error_text(int error);
+
 // Sets the process up for a run, before the first prompt.
 void prepare_process();
 

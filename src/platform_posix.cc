@@ -288,6 +288,11 @@ int open_existing(const out_path& at, const std::string& name, struct stat& st)
 
 } // namespace
 
+std::string stream_error_text(int error)
+{
+    return errno_text(error);
+}
+
 void prepare_process()
 {
     // A closed standard output and a file-size limit are failures to report, not a silent end.

@@ -9,10 +9,12 @@
 #include <io.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
 
+#include "console.h"
 #include "report.h"
 
 namespace {
@@ -50,11 +52,14 @@ std::string system_text(DWORD error)
     return text.empty() ? "error " + std::to_string(error) : utf8_of(text);
 }
 
-// The name as the system takes it. Piped answers are UTF-8; typed at a console, they come in the
-// console's code page.
+// The name as the system takes it. Typed at a console, answers come in the console's code page.
+// Piped answers are UTF-8 when they are valid UTF-8; otherwise they come, as from cmd's echo and
+// most Windows programs, in the ANSI code page.
 std::wstring wide_name(const std::string& name, std::string_view what)
 {
-    const UINT code_page = input_is_console() ? GetConsoleCP() : CP_UTF8;
+    const UINT code_page = input_is_console()    ? GetConsoleCP()
+                           : is_valid_utf8(name) ? CP_UTF8
+                                                 : GetACP();
     const int size = static_cast<int>(name.size());
     const int n =
         MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
@@ -65,10 +70,33 @@ std::wstring wide_name(const std::string& name, std::string_view what)
     return wide;
 }
 
-// The folder part of a path: up to its last '\' or '/', or past a drive letter's colon.
+// Where a drive's colon stands in a path, if it has one: "C:", "\\?\C:" or "\\.\C:".
+std::size_t drive_colon(const std::wstring& path)
+{
+    const auto is_letter = [](wchar_t c) {
+        return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+    };
+    const bool prefixed = path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\");
+    const std::size_t at = prefixed ? 5 : 1;
+    return path.size() > at && path[at] == L':' && is_letter(path[at - 1]) ? at
+                                                                           : std::wstring::npos;
+}
+
+// Any other colon names a stream of a file ("x.bin:stream"): the out-file would be written into
+// another file, or, cut at that colon, its temporary file would.
+bool names_a_stream(const std::wstring& path)
+{
+    const std::size_t drive = drive_colon(path);
+    const std::size_t from = drive == std::wstring::npos ? 0 : drive + 1;
+    return path.find(L':', from) != std::wstring::npos;
+}
+
+// The folder part of a path: up to its last '\' or '/', or past a drive's colon.
 std::wstring folder_of(const std::wstring& path)
 {
-    const std::size_t end = path.find_last_of(L"\\/:");
+    const std::size_t slash = path.find_last_of(L"\\/");
+    const std::size_t drive = drive_colon(path);
+    const std::size_t end = slash != std::wstring::npos ? slash : drive;
     return end == std::wstring::npos ? std::wstring() : path.substr(0, end + 1);
 }
 
@@ -103,23 +131,93 @@ void write_through(HANDLE file, const std::string& name, const unsigned char* da
         die("cannot write out-file", name, system_text(GetLastError()));
 }
 
-// Writes the content into a temporary file beside the out-file, flushes it to disk and moves it
-// over the out-file, so that an existing out-file, which may be the in-file, is never left
-// half-written.
-void replace_file(const std::string& name, const std::wstring& path, const unsigned char* data,
-                  std::size_t length)
+// The temporary file while it exists, for the console's control handler to remove: plain static
+// storage, since the handler runs on a thread of its own at any moment.
+std::array<wchar_t, MAX_PATH + 32> temp_path{};
+volatile LONG temp_exists = 0;
+
+// Ctrl-C, Ctrl-Break, a closed console, a log-off or a shut-down while the temporary file exists:
+// it is removed (it was opened to allow that, and goes once its handle is closed), then the tool
+// ends as Windows ends a program on Ctrl-C.
+BOOL WINAPI remove_temp_and_end(DWORD /*event*/)
 {
-    const std::wstring folder = folder_of(path);
-    std::wstring temp;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < temp_name_tries && file == INVALID_HANDLE_VALUE; ++attempt) {
-        const std::string temp_name = pick_temp_name();
-        temp = folder + std::wstring(temp_name.begin(), temp_name.end());
-        file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+    if (InterlockedCompareExchange(&temp_exists, 0, 1) == 1)
+        DeleteFileW(temp_path.data());
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
+// Creates the temporary file beside the out-file; returns its handle, or INVALID_HANDLE_VALUE with
+// the error to be had from GetLastError.
+HANDLE create_temp(const std::wstring& folder)
+{
+    for (int attempt = 0; attempt < temp_name_tries; ++attempt) {
+        const std::string name = pick_temp_name();
+        const std::wstring path = folder + std::wstring(name.begin(), name.end());
+        if (path.size() >= temp_path.size()) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return INVALID_HANDLE_VALUE;
+        }
+        std::copy(path.begin(), path.end(), temp_path.begin());
+        temp_path.at(path.size()) = L'\0';
+        HANDLE file = CreateFileW(temp_path.data(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            InterlockedExchange(&temp_exists, 1);
+            return file;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
+    return INVALID_HANDLE_VALUE;
+}
+
+// The path in full, or nothing when it cannot be had.
+std::wstring full_path(const std::wstring& path)
+{
+    const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD n = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (n == 0 || n >= size)
+        return {};
+    full.resize(n);
+    return full;
+}
+
+// The attributes that a file's replacement takes over by hand, before ReplaceFileW does it again
+// where it can: some implementations of it only rename.
+constexpr DWORD kept_attributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_SYSTEM;
+
+// Moves the temporary file over an existing out-file with ReplaceFileW, which keeps the
+// out-file's attributes, security descriptor and creation time; where the file system cannot do
+// that, with MoveFileExW. Returns false with the error to be had from GetLastError.
+bool move_over(const std::wstring& path, DWORD attributes)
+{
+    const DWORD kept = attributes & kept_attributes;
+    if (kept != 0 && SetFileAttributesW(temp_path.data(), kept) == 0)
+        return false;
+    // Some implementations take the folders from the names: both are given in full.
+    const std::wstring replaced = full_path(path);
+    const std::wstring replacement = full_path(temp_path.data());
+    if (!replaced.empty() && !replacement.empty() &&
+        ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, 0, nullptr, nullptr) != 0)
+        return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION &&
+        error != ERROR_INVALID_PARAMETER)
+        return false;
+    return MoveFileExW(temp_path.data(), path.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// Writes the content into a temporary file beside the out-file, flushes it to disk and moves it
+// over the out-file, so that an existing out-file, which may be the in-file, is never left
+// half-written. existing holds the attributes of an existing out-file, or nothing.
+void replace_file(const std::string& name, const std::wstring& path, const DWORD* existing,
+                  const unsigned char* data, std::size_t length)
+{
+    SetConsoleCtrlHandler(remove_temp_and_end, TRUE);
+    HANDLE file = create_temp(folder_of(path));
     if (file == INVALID_HANDLE_VALUE)
         die("cannot create out-file", name, system_text(GetLastError()));
 
@@ -128,7 +226,8 @@ void replace_file(const std::string& name, const std::wstring& path, const unsig
         const DWORD error = GetLastError();
         if (file != INVALID_HANDLE_VALUE)
             CloseHandle(file);
-        DeleteFileW(temp.c_str());
+        if (InterlockedCompareExchange(&temp_exists, 0, 1) == 1)
+            DeleteFileW(temp_path.data());
         die(what, name, system_text(error));
     };
 
@@ -138,19 +237,34 @@ void replace_file(const std::string& name, const std::wstring& path, const unsig
     file = INVALID_HANDLE_VALUE;
     if (closed == 0)
         fail("cannot write out-file");
-    if (MoveFileExW(temp.c_str(), path.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)
+    const bool moved = existing != nullptr
+                           ? move_over(path, *existing)
+                           : MoveFileExW(temp_path.data(), path.c_str(),
+                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!moved)
         fail("cannot replace out-file");
+    InterlockedExchange(&temp_exists, 0);
 }
 
 } // namespace
+
+std::string stream_error_text(int error)
+{
+    // The C runtime keeps the system's own error beside its errno, which is often only EINVAL.
+    const unsigned long system_error = _doserrno;
+    return system_error != 0 ? system_text(system_error) : errno_text(error);
+}
 
 void prepare_process()
 {
     // Piped answers are taken byte for byte. At a console the text mode stays, so that Ctrl-Z
     // then Enter ends the input.
-    if (!input_is_console() && _setmode(_fileno(stdin), _O_BINARY) == -1)
+    if (input_is_console())
+        return;
+    if (_setmode(_fileno(stdin), _O_BINARY) == -1)
         die("cannot read standard input", "", errno_text(errno));
+    // Answer files saved by Windows editors may start with a byte-order mark.
+    expect_byte_order_mark();
 }
 
 std::size_t read_file_start(const std::string& name, unsigned char* buffer, std::size_t size)
@@ -178,6 +292,8 @@ std::size_t read_file_start(const std::string& name, unsigned char* buffer, std:
 void write_out_file(const std::string& name, const unsigned char* data, std::size_t length)
 {
     const std::wstring path = wide_name(name, "cannot open out-file");
+    if (names_a_stream(path))
+        die("cannot open out-file", name, "it names a stream of a file");
     // Opening the out-file for writing asks whether it may be changed at all, and what it is: a
     // device is written through this handle, a file is replaced.
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
@@ -188,7 +304,7 @@ void write_out_file(const std::string& name, const unsigned char* data, std::siz
             die("cannot create out-file", name, system_text(error));
         if (error != ERROR_FILE_NOT_FOUND)
             die("cannot open out-file", name, system_text(error));
-        replace_file(name, path, data, length);
+        replace_file(name, path, nullptr, data, length);
         return;
     }
     if (GetFileType(file) != FILE_TYPE_DISK) {
@@ -204,5 +320,5 @@ void write_out_file(const std::string& name, const unsigned char* data, std::siz
     // the file be replaced all the same: the attribute decides.
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
         die("cannot open out-file", name, system_text(ERROR_ACCESS_DENIED));
-    replace_file(name, path, data, length);
+    replace_file(name, path, &info.dwFileAttributes, data, length);
 }

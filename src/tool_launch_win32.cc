@@ -50,7 +50,9 @@ HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition)
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-std::string system_message(DWORD error)
+} // namespace
+
+std::string system_message(unsigned long error)
 {
     std::string text(512, '\0');
     text.resize(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -61,8 +63,6 @@ std::string system_message(DWORD error)
         text.pop_back();
     return text;
 }
-
-} // namespace
 
 int launch_tool(const Launch& launch, const Streams& streams, const fs::path& work,
                 std::string& /*piped_out*/)
@@ -76,7 +76,15 @@ int launch_tool(const Launch& launch, const Streams& streams, const fs::path& wo
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = inheritable(streams.in, GENERIC_READ, OPEN_EXISTING);
-    startup.hStdOutput = inheritable(streams.out, GENERIC_WRITE, CREATE_ALWAYS);
+    if (launch.output == Output::closed_pipe) {
+        // A pipe whose reading end is closed before the tool starts.
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE reading = nullptr;
+        EXPECT_NE(CreatePipe(&reading, &startup.hStdOutput, &inherit, 0), 0);
+        CloseHandle(reading);
+    } else {
+        startup.hStdOutput = inheritable(streams.out, GENERIC_WRITE, CREATE_ALWAYS);
+    }
     startup.hStdError = inheritable(streams.err, GENERIC_WRITE, CREATE_ALWAYS);
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessW(tool.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
