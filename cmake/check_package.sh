@@ -14,10 +14,14 @@ case $archive in
 esac
 top=$(basename "$archive"); top=${top%.tar.gz}; top=${top%.zip}
 fail() { echo "check_package: $top: $*" >&2; exit 1; }
-[[ -f $top/README.md && -f $top/LICENSE ]] || fail "README.md or LICENSE missing"
+for document in README.md CHANGELOG.md examples/convert-all.sh examples/convert-all.bat; do
+    [[ -f $top/$document ]] || fail "$document is missing"
+done
 if [[ -n $emulator ]]; then
     tool=$top/binconv.exe
+    grep -q $'\r$' "$top/LICENSE.txt" || fail "LICENSE.txt is missing or has no CR LF line ends"
 else
+    [[ -f $top/LICENSE ]] || fail "LICENSE is missing"
     tool=$top/bin/binconv
     [[ -f $top/share/man/man1/binconv.1 ]] || fail "the manual page is missing"
 fi

@@ -1,3 +1,13 @@
-# Run by CPack while it stages a package: puts the README and the license at the package's top.
-file(INSTALL "${CPACK_SOURCE_DIR_FOR_SCRIPTS}/README.md" "${CPACK_SOURCE_DIR_FOR_SCRIPTS}/LICENSE"
-     DESTINATION "${CMAKE_INSTALL_PREFIX}")
+# Run by CPack while it stages a package: puts the README, the license, the changelog and the
+# example scripts at the package's top. Windows gets the license as LICENSE.txt with CR LF line
+# ends, so that Explorer opens it in a text editor.
+set(source "${CPACK_SOURCE_DIR_FOR_SCRIPTS}")
+file(INSTALL "${source}/README.md" "${source}/CHANGELOG.md" DESTINATION "${CMAKE_INSTALL_PREFIX}")
+file(INSTALL "${source}/examples" DESTINATION "${CMAKE_INSTALL_PREFIX}" USE_SOURCE_PERMISSIONS)
+if(CPACK_BINCONV_WINDOWS)
+    file(READ "${source}/LICENSE" license)
+    string(REPLACE "\n" "\r\n" license "${license}")
+    file(WRITE "${CMAKE_INSTALL_PREFIX}/LICENSE.txt" "${license}")
+else()
+    file(INSTALL "${source}/LICENSE" DESTINATION "${CMAKE_INSTALL_PREFIX}")
+endif()

@@ -191,4 +191,41 @@ TEST_F(Binconv, ClosedStandardOutputGivesTheSystemsReason)
     EXPECT_FALSE(fs::exists(file("out.bin")));
 }
 
+// What Explorer shows of the program: its version resource, and the manifest that has it run as
+// the invoking user.
+TEST(Program, CarriesItsVersionAndManifest)
+{
+    const std::wstring tool = fs::path(BINCONV_PATH).wstring();
+    DWORD ignored = 0;
+    std::string info(GetFileVersionInfoSizeW(tool.c_str(), &ignored), '\0');
+    ASSERT_FALSE(info.empty());
+    ASSERT_NE(GetFileVersionInfoW(tool.c_str(), 0, static_cast<DWORD>(info.size()), info.data()),
+              0);
+    const auto value = [&](const wchar_t* name) {
+        wchar_t* text = nullptr;
+        UINT length = 0;
+        const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        if (VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&text), &length) == 0)
+            return std::wstring();
+        return std::wstring(text, length > 0 ? length - 1 : 0);
+    };
+    const std::string version = BINCONV_VERSION;
+    EXPECT_EQ(value(L"FileVersion"), std::wstring(version.begin(), version.end()));
+    EXPECT_EQ(value(L"ProductVersion"), std::wstring(version.begin(), version.end()));
+    EXPECT_EQ(value(L"ProductName"), L"binconv");
+    EXPECT_EQ(value(L"OriginalFilename"), L"binconv.exe");
+    EXPECT_EQ(value(L"LegalCopyright"), L"Copyright (c) 2026 the binconv authors");
+    EXPECT_FALSE(value(L"FileDescription").empty());
+
+    HMODULE module = LoadLibraryExW(tool.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr);
+    const auto* manifest = static_cast<const char*>(LockResource(LoadResource(module, found)));
+    const std::string text(manifest, SizeofResource(module, found));
+    EXPECT_NE(text.find("level=\"asInvoker\""), std::string::npos);
+    EXPECT_NE(text.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);
+    FreeLibrary(module);
+}
+
 } // namespace

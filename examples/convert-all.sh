@@ -1,0 +1,17 @@
+#!/bin/sh
+# Converts every .bin file in the current folder into <stem>.out, with the data name <stem>.
+# A name that holds a blank cannot be an answer: it is skipped, with a message. Ends with status 0
+# when every file was converted, 1 otherwise.
+status=0
+for f in *.bin; do
+    [ -f "$f" ] || continue
+    case $f in
+    *[[:space:]]*)
+        echo "skipped '$f': a name with blanks cannot be an answer" >&2
+        status=1
+        continue
+        ;;
+    esac
+    printf '%s %s %s\n' "$f" "${f%.bin}" "${f%.bin}.out" | binconv >/dev/null || status=1
+done
+exit $status
