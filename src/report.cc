@@ -101,18 +101,22 @@ std::string errno_text(int error)
     return std::strerror(error);
 }
 
+std::string message_text(std::string_view what, std::string_view name, std::string_view reason)
+{
+    std::string text(what);
+    if (!name.empty()) {
+        text += " '";
+        text += shown_name(name);
+        text += '\'';
+    }
+    text += ": ";
+    text += reason;
+    return text;
+}
+
 void report(std::string_view what, std::string_view name, std::string_view reason)
 {
-    std::string line = "binconv: ";
-    line += what;
-    if (!name.empty()) {
-        line += " '";
-        line += shown_name(name);
-        line += '\'';
-    }
-    line += ": ";
-    line += reason;
-    line += '\n';
+    const std::string line = "binconv: " + message_text(what, name, reason) + "\n";
     // Nothing is left to tell of a failure to write standard error.
     static_cast<void>(std::fwrite(line.data(), 1, line.size(), stderr));
 }

@@ -17,8 +17,11 @@ bool is_valid_utf8(std::string_view text);
 // The system's text for an errno value.
 std::string errno_text(int error);
 
-// Prints "binconv: what 'name': reason" on standard error; the name and its quotes are left out
-// when it is empty.
+// "what 'name': reason", the name shown by shown_name; the name and its quotes are left out when
+// it is empty.
+std::string message_text(std::string_view what, std::string_view name, std::string_view reason);
+
+// Prints "binconv: " and the message text on standard error.
 void report(std::string_view what, std::string_view name, std::string_view reason);
 
 // The one way out on a failure: reports it and exits with status 1.

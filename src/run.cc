@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "console.h"
+#include "conversion.h"
 #include "line_editor.h"
 #include "platform.h"
 #include "report.h"
@@ -30,26 +31,25 @@ std::string ask_answer(std::string_view prompt, std::string_view what, bool file
 
 void check_file_name(const std::string& name, std::string_view what)
 {
-    if (name.size() >= answer_capacity)
-        die("cannot use " + std::string(what), name,
-            "longer than " + std::to_string(answer_capacity - 1) + " bytes");
-    if (name.find('\0') != std::string::npos)
-        die("cannot use " + std::string(what), name, "it holds a 0 byte");
+    const std::string fault = file_name_fault(name);
+    if (!fault.empty())
+        die("cannot use " + std::string(what), name, fault);
 }
 
 std::size_t read_in_file(const std::string& name, working_image& image)
 {
     unsigned char* start = image.data() + in_file_offset;
-    const std::size_t count = read_file_start(name, start, in_file_limit + 1);
-    if (count < source_header_size)
-        die("cannot convert in-file", name,
-            "shorter than the " + std::to_string(source_header_size) + "-byte source header");
-    if (count <= in_file_limit)
-        return count;
-    const std::string limit = std::to_string(in_file_limit);
-    report("warning: using only the first " + limit + " bytes of in-file", name,
-           "it is longer than " + limit + " bytes");
-    return in_file_limit;
+    const std::size_t read = read_file_start(name, start, in_file_limit + 1);
+    const in_file_verdict verdict = judge_in_file(read);
+    if (verdict.in_count == 0) {
+        const message_parts failure = short_in_file();
+        die(failure.what, name, failure.reason);
+    }
+    if (verdict.cut) {
+        const message_parts warning = cut_in_file();
+        report(warning.what, name, warning.reason);
+    }
+    return read;
 }
 
 int run_binconv()
@@ -60,11 +60,10 @@ int run_binconv()
     static working_image image{};
     const std::string in_file_name = ask_answer("Input In-File Name:", "in-file name", true);
     check_file_name(in_file_name, "in-file name");
-    const std::size_t in_count = read_in_file(in_file_name, image);
+    const std::size_t read = read_in_file(in_file_name, image);
     const std::string data_name = ask_answer("Input Data Name   :", "data name", false);
     const std::string out_file_name = ask_answer("Input Out FileName:", "out-file name", true);
     check_file_name(out_file_name, "out-file name");
-    fill_out_header(image, data_name, in_count);
-    write_out_file(out_file_name, image.data(), in_file_offset + in_count);
+    write_out_file(out_file_name, image.data(), convert_in_file(image, read, data_name));
     return EXIT_SUCCESS;
 }
