@@ -14,7 +14,7 @@ case $archive in
 esac
 top=$(basename "$archive"); top=${top%.tar.gz}; top=${top%.zip}
 fail() { echo "check_package: $top: $*" >&2; exit 1; }
-for document in README.md CHANGELOG.md examples/convert-all.sh examples/convert-all.bat; do
+for document in README.md CHANGELOG.md examples/convert-all.sh examples/convert-all.bat binconv.html; do
     [[ -f $top/$document ]] || fail "$document is missing"
 done
 if [[ -n $emulator ]]; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the committed source twice, in two folders of different names, and checks that the Linux
-# binary, the Windows .exe and both packages come out the same bit for bit.
+# binary, the Windows .exe, the web page and both packages come out the same bit for bit.
 # Usage: cmake/check_reproducible.sh
 set -euo pipefail
 root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
@@ -15,6 +15,8 @@ build() {
     git -C "$root" archive HEAD | tar -x -C "$dir"
     (
         cd "$dir"
+        cmake --preset web -DBUILD_TESTING=OFF >/dev/null
+        NODE_PATH=/usr/share/nodejs cmake --build --preset web >/dev/null
         cmake --preset release >/dev/null
         cmake --build --preset release >/dev/null
         (cd build/release && cpack >/dev/null)
@@ -27,7 +29,7 @@ build() {
 build "$work/first"
 build "$work/second-folder/deeper"
 status=0
-for file in build/release/binconv build/windows/binconv.exe \
+for file in build/release/binconv build/windows/binconv.exe build/web/binconv.html \
     build/release/packages/binconv-*-linux-x86_64.tar.gz build/windows/packages/binconv-*-windows-x86_64.zip; do
     first=$(cd "$work/first" && echo $file)
     second=$(cd "$work/second-folder/deeper" && echo $file)

@@ -1,5 +1,5 @@
-# Run by CPack while it stages a package: puts the README, the license, the changelog and the
-# example scripts at the package's top. Windows gets the license as LICENSE.txt with CR LF line
+# Run by CPack while it stages a package: puts the README, the license, the changelog, the
+# example scripts and the web page at the package's top. Windows gets the license as LICENSE.txt with CR LF line
 # ends, so that Explorer opens it in a text editor.
 set(source "${CPACK_SOURCE_DIR_FOR_SCRIPTS}")
 file(INSTALL "${source}/README.md" "${source}/CHANGELOG.md" DESTINATION "${CMAKE_INSTALL_PREFIX}")
@@ -11,3 +11,8 @@ if(CPACK_BINCONV_WINDOWS)
 else()
     file(INSTALL "${source}/LICENSE" DESTINATION "${CMAKE_INSTALL_PREFIX}")
 endif()
+if(NOT EXISTS "${CPACK_BINCONV_PAGE}")
+    message(FATAL_ERROR "no web page at ${CPACK_BINCONV_PAGE}: build it first with "
+                        "cmake --workflow --preset web")
+endif()
+file(INSTALL "${CPACK_BINCONV_PAGE}" DESTINATION "${CMAKE_INSTALL_PREFIX}")
