@@ -2,7 +2,7 @@
 # Runs a conversion example in a folder of awkward names and checks what it promises: every .bin
 # without a blank converted into <stem>.out with the data name <stem>, a name with a blank skipped
 # with a message, data.binx left alone, and the status 1 then; 0 once every file converts.
-# Usage: check_examples.sh convert-all.sh path/to/binconv
+# Usage: check_examples.sh convert-all.sh path/to/binconv [emulator]
 #        check_examples.sh convert-all.bat path/to/binconv.exe wine
 set -euo pipefail
 script=$(realpath "$1")
@@ -15,8 +15,16 @@ cd "$work/files"
 
 fail() { echo "check_examples: $(basename "$script"): $*" >&2; exit 1; }
 
+# A binary for another processor runs through its emulator, from a binconv on the PATH.
+if [[ -n $emulator && $script == *.sh ]]; then
+    mkdir "$work/bin"
+    printf '#!/bin/sh\nexec %q %q "$@"\n' "$emulator" "$tool_dir/binconv" >"$work/bin/binconv"
+    chmod +x "$work/bin/binconv"
+    tool_dir=$work/bin
+fi
+
 run_example() {
-    if [[ -n $emulator ]]; then
+    if [[ $script == *.bat ]]; then
         WINEPATH=$(winepath -w "$tool_dir") "$emulator" cmd /c "$(winepath -w "$script")" </dev/null
     else
         PATH=$tool_dir:$PATH sh "$script" </dev/null

@@ -411,6 +411,8 @@ class Interrupted : public Binconv, public testing::WithParamInterface<int> {};
 
 TEST_P(Interrupted, SignalWhileWritingRemovesTheTemporaryFileAndEndsTheTool)
 {
+    if (emulated())
+        GTEST_SKIP() << "the tests stop the tool with ptrace, which qemu-user does not emulate";
     write_file(file("in.bin"), sample_bytes(1000));
     write_file(file("out.bin"), "old");
     const auto before = snapshot(work_);
@@ -688,8 +690,15 @@ pid_t tool_pid(pid_t started, bool under_shell)
 TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps,
                             const TerminalSetUp& set_up = {})
 {
-    const std::string tool = BINCONV_PATH;
-    const std::string script = "\"$0\"; echo survived";
+    std::vector<std::string> words = tool_command(BINCONV_PATH);
+    std::vector<char*> command;
+    if (set_up.under_shell) {
+        for (const char* word : {"/bin/sh", "-c", "\"$0\" \"$@\"; echo survived"})
+            command.push_back(const_cast<char*>(word));
+    }
+    for (std::string& word : words)
+        command.push_back(word.data());
+    command.push_back(nullptr);
     TerminalRun run;
     int terminal = -1;
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
@@ -701,13 +710,8 @@ TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps
         const int err = set_up.stderr_path.empty()
                             ? STDERR_FILENO
                             : open(set_up.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (chdir(work.c_str()) == 0 && environment && dup2(err, STDERR_FILENO) == STDERR_FILENO) {
-            if (set_up.under_shell)
-                execl("/bin/sh", "sh", "-c", script.c_str(), tool.c_str(),
-                      static_cast<char*>(nullptr));
-            else
-                execl(tool.c_str(), tool.c_str(), static_cast<char*>(nullptr));
-        }
+        if (chdir(work.c_str()) == 0 && environment && dup2(err, STDERR_FILENO) == STDERR_FILENO)
+            execv(command[0], command.data());
         _exit(127);
     }
     EXPECT_GE(pid, 0);

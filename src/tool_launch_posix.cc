@@ -106,8 +106,7 @@ bool signal_at_fsync(pid_t pid, int signal_number)
 int launch_tool(const Launch& launch, const Streams& streams, const fs::path& work,
                 std::string& piped_out)
 {
-    const std::string tool = tool_copy(streams.err.parent_path()).string();
-    std::vector<std::string> words = {tool};
+    std::vector<std::string> words = tool_command(tool_copy(streams.err.parent_path()).string());
     words.insert(words.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);

@@ -4,6 +4,18 @@
 #include <iterator>
 #include <random>
 
+std::vector<std::string> tool_command(const std::string& tool)
+{
+    if (!emulated())
+        return {tool};
+    return {BINCONV_EMULATOR, tool};
+}
+
+bool emulated()
+{
+    return std::string_view(BINCONV_EMULATOR) != "";
+}
+
 fs::path make_temp_dir()
 {
     std::random_device random;

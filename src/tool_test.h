@@ -70,6 +70,13 @@ std::string fault_text(Fault fault);
 // The line end that the tool writes on standard output and standard error.
 std::string line_end();
 
+// The command that starts the tool at the path: through its emulator where the tool is built for
+// another processor (qemu-user), as it is.
+std::vector<std::string> tool_command(const std::string& tool);
+
+// Whether the tool and the tests run under an emulator, which lacks what some cases need.
+bool emulated();
+
 fs::path make_temp_dir();
 std::string read_file(const fs::path& path);
 void write_file(const fs::path& path, const std::string& bytes);
