@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Unpacks a package and runs the binary in it through one conversion, checked byte for byte.
-# Usage: check_package.sh binconv-<version>-<system>-x86_64.{tar.gz,zip} [emulator]
+# Usage: check_package.sh binconv-<version>-<system>-<processor>.{tar.gz,zip} [emulator]
 set -euo pipefail
 archive=$(realpath "$1")
 emulator=${2:-}
@@ -14,10 +14,20 @@ case $archive in
 esac
 top=$(basename "$archive"); top=${top%.tar.gz}; top=${top%.zip}
 fail() { echo "check_package: $top: $*" >&2; exit 1; }
-for document in README.md CHANGELOG.md examples/convert-all.sh examples/convert-all.bat binconv.html; do
+for document in README.md CHANGELOG.md NOTICES.txt examples/convert-all.sh examples/convert-all.bat \
+    binconv.html; do
     [[ -f $top/$document ]] || fail "$document is missing"
 done
-if [[ -n $emulator ]]; then
+grep -q "binconv-.*-source.tar.gz" "$top/NOTICES.txt" || fail "the notices do not name the source"
+if [[ $archive == *.zip ]]; then
+    linked=(mingw-w64-x86-64-dev gcc-mingw-w64)
+else
+    linked=(libc6-dev libstdc++-12-dev libedit-dev libncurses-dev libbsd-dev libmd-dev libacl1-dev libattr1-dev)
+fi
+for package in "${linked[@]}"; do
+    grep -q "^==== $package" "$top/NOTICES.txt" || fail "the notices lack $package"
+done
+if [[ $archive == *.zip ]]; then
     tool=$top/binconv.exe
     grep -q $'\r$' "$top/LICENSE.txt" || fail "LICENSE.txt is missing or has no CR LF line ends"
 else

@@ -1,13 +1,23 @@
-# Run by CPack while it stages a package: puts the README, the license, the changelog, the
-# example scripts and the web page at the package's top. Windows gets the license as LICENSE.txt with CR LF line
+# Run by CPack while it stages a package: puts the README, the license, the notices of the
+# libraries linked in, the changelog, the example scripts and the web page at the package's top. Windows gets the license as LICENSE.txt with CR LF line
 # ends, so that Explorer opens it in a text editor.
 set(source "${CPACK_SOURCE_DIR_FOR_SCRIPTS}")
 file(INSTALL "${source}/README.md" "${source}/CHANGELOG.md" DESTINATION "${CMAKE_INSTALL_PREFIX}")
 file(INSTALL "${source}/examples" DESTINATION "${CMAKE_INSTALL_PREFIX}" USE_SOURCE_PERMISSIONS)
+set(notices "${CMAKE_INSTALL_PREFIX}/NOTICES.txt")
+execute_process(COMMAND bash "${source}/cmake/write_notices.sh" "${notices}"
+                        "${CPACK_BINCONV_VERSION}" "${CPACK_BINCONV_CXX}" ${CPACK_BINCONV_LINKED}
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cannot write the notices: ${result}")
+endif()
 if(CPACK_BINCONV_WINDOWS)
     file(READ "${source}/LICENSE" license)
     string(REPLACE "\n" "\r\n" license "${license}")
     file(WRITE "${CMAKE_INSTALL_PREFIX}/LICENSE.txt" "${license}")
+    file(READ "${notices}" text)
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE "${notices}" "${text}")
 else()
     file(INSTALL "${source}/LICENSE" DESTINATION "${CMAKE_INSTALL_PREFIX}")
 endif()
