@@ -5,6 +5,7 @@
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
+const http = require("node:http");
 const { chromium } = require("playwright-core");
 
 const pageUrl = "file://" + process.env.BINCONV_PAGE;
@@ -227,4 +228,28 @@ test("the keyboard alone converts", async () => {
   assert.deepEqual(new Uint8Array(fs.readFileSync(await download.path())), expectedOutFile(sampleBytes(30), "KEYS"));
   assert.deepEqual(errors, []);
   await close();
+});
+
+test("served by a static web server, it works the same and asks for nothing else", async () => {
+  const server = http.createServer((request, response) => {
+    response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+    response.end(fs.readFileSync(process.env.BINCONV_PAGE));
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const url = `http://127.0.0.1:${server.address().port}/binconv.html`;
+  const context = await browser.newContext({ acceptDownloads: true });
+  const page = await context.newPage();
+  const asked = [];
+  // The browser may look for a site icon on its own; the page itself asks for nothing.
+  page.on("request", (request) => {
+    if (!/^(data|blob):/.test(request.url()) && !request.url().endsWith("/favicon.ico")) asked.push(request.url());
+  });
+  await page.goto(url);
+  await page.waitForFunction(() => !document.getElementById("convert").disabled);
+  const inFile = sampleBytes(500, 9);
+  const r = await convert(page, { file: { name: "in.bin", bytes: inFile }, dataName: "SERVED", outName: "served.out" });
+  assert.deepEqual(r.download.bytes, expectedOutFile(inFile, "SERVED"));
+  assert.deepEqual(asked, [url]);
+  await context.close();
+  server.close();
 });
