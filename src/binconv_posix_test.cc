@@ -693,7 +693,7 @@ TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps
     std::vector<std::string> words = tool_command(BINCONV_PATH);
     std::vector<char*> command;
     if (set_up.under_shell) {
-        for (const char* word : {"/bin/sh", "-c", "\"$0\" \"$@\"; echo survived"})
+        for (const char* word : {"/bin/sh", "-c", R"("$0" "$@"; echo survived)"})
             command.push_back(const_cast<char*>(word));
     }
     for (std::string& word : words)

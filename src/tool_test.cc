@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string_view>
 
 std::vector<std::string> tool_command(const std::string& tool)
 {
@@ -13,7 +14,7 @@ std::vector<std::string> tool_command(const std::string& tool)
 
 bool emulated()
 {
-    return std::string_view(BINCONV_EMULATOR) != "";
+    return !std::string_view(BINCONV_EMULATOR).empty();
 }
 
 fs::path make_temp_dir()
