@@ -4,6 +4,8 @@
 set(source "${CPACK_SOURCE_DIR_FOR_SCRIPTS}")
 file(INSTALL "${source}/README.md" "${source}/CHANGELOG.md" DESTINATION "${CMAKE_INSTALL_PREFIX}")
 file(INSTALL "${source}/examples" DESTINATION "${CMAKE_INSTALL_PREFIX}" USE_SOURCE_PERMISSIONS)
+# The README shows the web page with this picture.
+file(INSTALL "${source}/doc/page.png" DESTINATION "${CMAKE_INSTALL_PREFIX}/doc")
 set(notices "${CMAKE_INSTALL_PREFIX}/NOTICES.txt")
 execute_process(COMMAND bash "${source}/cmake/write_notices.sh" "${notices}"
                         "${CPACK_BINCONV_VERSION}" "${CPACK_BINCONV_CXX}" ${CPACK_BINCONV_LINKED}

@@ -253,3 +253,18 @@ test("served by a static web server, it works the same and asks for nothing else
   await context.close();
   server.close();
 });
+
+test("a file dropped onto the page is the in-file", async () => {
+  const { page, errors, close } = await openPage();
+  const inFile = sampleBytes(300, 11);
+  await page.evaluate((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(bytes)], "dropped.bin"));
+    document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, [...inFile]);
+  const r = await convert(page, { file: null, dataName: "DROPPED", outName: "dropped.out" });
+  assert.equal(r.alert, "");
+  assert.deepEqual(r.download.bytes, expectedOutFile(inFile, "DROPPED"));
+  assert.deepEqual(errors, []);
+  await close();
+});
