@@ -1,0 +1,377 @@
+// At a terminal, where the answer line is edited: the tool run on a pseudo-terminal, keys typed
+// as a person types them once the line editor has the terminal.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tool_test.h"
+
+namespace {
+
+// Reads from the terminal until the text shows on the screen after its first `from` bytes (or,
+// for an empty text, until the tool closes the terminal), or fails after a few seconds.
+bool read_until(int fd, std::string& screen, const std::string& text, std::size_t from = 0)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (text.empty() || screen.find(text, from) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            return false;
+        std::array<char, 256> buffer{};
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n <= 0)
+            return text.empty();
+        screen.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Waits until the line editor has the terminal (it echoes by itself), so that keys typed now
+// are the editor's, as a person's would be.
+bool wait_for_editor(int fd)
+{
+    for (int i = 0; i < 1000; ++i) {
+        termios mode{};
+        if (tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ECHO) == 0)
+            return true;
+        usleep(1000);
+    }
+    return false;
+}
+
+struct Step {
+    std::string shown; // shows on the screen, after the keys before, before these are typed
+    std::string keys;
+    int signal = 0; // then sent to the tool
+};
+
+// How the tool is started at the terminal.
+struct TerminalSetUp {
+    std::string term = "xterm";
+    const char* lang = nullptr; // LANG; LC_ALL and LC_CTYPE are never set
+    bool under_shell = false;   // started by "sh -c", which says "survived" when the tool ends
+    fs::path stderr_path{};     // standard error goes here instead of the terminal
+    bool editor = true;         // keys wait for the line editor to have the terminal
+};
+
+struct TerminalRun {
+    bool finished = false;
+    std::string screen;
+    int status = -1;
+    termios before{};
+    termios after{};
+};
+
+// The tool itself: the shell's only child when a shell started it.
+pid_t tool_pid(pid_t started, bool under_shell)
+{
+    if (!under_shell)
+        return started;
+    const fs::path children =
+        "/proc/" + std::to_string(started) + "/task/" + std::to_string(started) + "/children";
+    for (int i = 0; i < 1000; ++i) {
+        const std::string listed = read_file(children);
+        if (!listed.empty())
+            return static_cast<pid_t>(std::stol(listed));
+        usleep(1000);
+    }
+    return -1;
+}
+
+// Runs the tool on a pseudo-terminal, as a person at an xterm would: each step waits for its
+// text on the screen, then types its keys; the run ends when the tool closes the terminal.
+TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps,
+                            const TerminalSetUp& set_up = {})
+{
+    std::vector<std::string> words = tool_command(BINCONV_PATH);
+    std::vector<char*> command;
+    if (set_up.under_shell) {
+        for (const char* word : {"/bin/sh", "-c", R"("$0" "$@"; echo survived)"})
+            command.push_back(const_cast<char*>(word));
+    }
+    for (std::string& word : words)
+        command.push_back(word.data());
+    command.push_back(nullptr);
+    TerminalRun run;
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        const bool environment =
+            setenv("TERM", set_up.term.c_str(), 1) == 0 && unsetenv("LC_ALL") == 0 &&
+            unsetenv("LC_CTYPE") == 0 &&
+            (set_up.lang == nullptr ? unsetenv("LANG") : setenv("LANG", set_up.lang, 1)) == 0;
+        const int err = set_up.stderr_path.empty()
+                            ? STDERR_FILENO
+                            : open(set_up.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (chdir(work.c_str()) == 0 && environment && dup2(err, STDERR_FILENO) == STDERR_FILENO)
+            execv(command[0], command.data());
+        _exit(127);
+    }
+    EXPECT_GE(pid, 0);
+    EXPECT_EQ(tcgetattr(terminal, &run.before), 0);
+    run.finished = true;
+    std::size_t typed_at = 0;
+    for (const Step& step : steps) {
+        run.finished =
+            read_until(terminal, run.screen, step.shown, typed_at) &&
+            (!set_up.editor || wait_for_editor(terminal)) &&
+            write(terminal, step.keys.data(), step.keys.size()) ==
+                static_cast<ssize_t>(step.keys.size()) &&
+            (step.signal == 0 || kill(tool_pid(pid, set_up.under_shell), step.signal) == 0);
+        if (!run.finished)
+            break;
+        typed_at = run.screen.size();
+    }
+    std::string rest;
+    run.finished = run.finished && read_until(terminal, rest, "");
+    run.screen += rest;
+    if (!run.finished)
+        kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    EXPECT_EQ(tcgetattr(terminal, &run.after), 0);
+    close(terminal);
+    return run;
+}
+
+bool same_mode(const termios& a, const termios& b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+TEST_F(Binconv, AtATerminalThePlainRunReadsAsWithoutAnEditor)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "in.bin\n"},
+                                                    {"Input Data Name   :", "NAME\n"},
+                                                    {"Input Out FileName:", "out.bin\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.screen, "Input In-File Name:in.bin\r\n\r\n"
+                          "Input Data Name   :NAME\r\n\r\n"
+                          "Input Out FileName:out.bin\r\n\r\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(same_mode(run.before, run.after));
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+}
+
+TEST_F(Binconv, AtATerminalOneLineAnswersEveryPrompt)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run =
+        run_at_terminal(work_, {{"Input In-File Name:", "in.bin NAME out.bin\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.screen, "Input In-File Name:in.bin NAME out.bin\r\n\r\n"
+                          "Input Data Name   :\r\n"
+                          "Input Out FileName:\r\n");
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+}
+
+TEST_F(Binconv, AtATerminalTabCompletesFileNamesAndFolders)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+    fs::create_directory(file("sub"));
+
+    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "in.b\t\n"},
+                                                    {"Input Data Name   :", "NAME\n"},
+                                                    {"Input Out FileName:", "su\tout.bin\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(read_file(file("sub/out.bin")) == expected_out_file(in_file, "NAME")) << run.screen;
+}
+
+struct EditCase {
+    std::string label;
+    std::string keys; // typed at the first prompt; they leave "in.bin"
+};
+
+void PrintTo(const EditCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class EditedAnswer : public Binconv, public testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditedAnswer, IsTakenAsEdited)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", GetParam().keys + "\n"},
+                                                    {"Input Data Name   :", "N out.bin\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+}
+
+const std::string left = "\033[D";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EditedAnswer,
+    testing::Values(EditCase{"Backspace", "inx\x7f.bin"},
+                    EditCase{"LeftArrowThenInsert", "i.bin" + left + left + left + left + "n"},
+                    EditCase{"Delete", "inx.bin" + left + left + left + left + left + "\033[3~"},
+                    EditCase{"CtrlAAndCtrlE", ".bin\x01in\x05"},
+                    EditCase{"HomeAndEnd", ".bin\033[Hin\033[F"},
+                    EditCase{"CtrlU", "wrong\x15in.bin"}, EditCase{"CtrlW", "wrong\x17in.bin"},
+                    EditCase{"CtrlK", "in.binjunk" + left + left + left + left + "\x0b"},
+                    EditCase{"HomeAndEndAsVt220", ".bin\033[1~in\033[4~"},
+                    EditCase{"HomeAndEndAsRxvt", ".bin\033[7~in\033[8~"},
+                    EditCase{"HomeAndEndInApplicationMode", ".bin\033OHin\033OF"},
+                    EditCase{"InsertTogglesOverwrite",
+                             "ix.bin" + left + left + left + left + left + "\033[2~n\033[2~"},
+                    EditCase{"CtrlLeftAndCtrlRight", "n.bi\033[1;5Di\033[1;5Cn"}),
+    [](const testing::TestParamInfo<EditCase>& param_info) { return param_info.param.label; });
+
+TEST_F(Binconv, AtATerminalCtrlDOnAnEmptyLineEndsTheInput)
+{
+    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "\x04"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.screen.ends_with("binconv: no in-file name: standard input ended\r\n"))
+        << run.screen;
+    EXPECT_TRUE(same_mode(run.before, run.after));
+}
+
+TEST_F(Binconv, AtATerminalCtrlCEndsTheToolAndRestoresTheTerminal)
+{
+    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "in\x03"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 128 + SIGINT);
+    EXPECT_TRUE(same_mode(run.before, run.after)) << "the terminal was left in the editor's mode";
+}
+
+// --- At a terminal: what a file name or a key may not do ---
+
+class TypedAtATerminal : public Binconv, public testing::WithParamInterface<const char*> {};
+
+// Every byte of UTF-8 text reaches the answers, with the user's UTF-8 locale or with none.
+TEST_P(TypedAtATerminal, Utf8NamesReachTheAnswersWhole)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("caf\xC3\xA9.bin"), in_file);
+    write_file(file("caf.out"), "unrelated");
+
+    const TerminalRun run =
+        run_at_terminal(work_,
+                        // Tab completes what café.bin and caf.out share, then café.bin.
+                        {{"Input In-File Name:", "c\t\xC3\xA9\t\n"},
+                         {"Input Data Name   :", "\xE6\x97\xA5\xE6\x9C\xAC\n"},
+                         {"Input Out FileName:", "caf\xC3\xA9.out\n"}},
+                        {.lang = GetParam()});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(read_file(file("caf\xC3\xA9.out")) ==
+                expected_out_file(in_file, "\xE6\x97\xA5\xE6\x9C\xAC"));
+    EXPECT_EQ(read_file(file("caf.out")), "unrelated");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, TypedAtATerminal, testing::Values(nullptr, "C.UTF-8"),
+                         [](const testing::TestParamInfo<const char*>& param_info) {
+                             return std::string(param_info.param == nullptr ? "NoLocale"
+                                                                            : "Utf8Locale");
+                         });
+
+TEST_F(Binconv, AtATerminalTheCandidateListCannotActOnTheScreen)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("eva.bin"), in_file);
+    write_file(file("evil\033[2J\033[31mx"), "");
+    write_file(file("evt\033]2;pwned\a.bin"), "");
+
+    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "ev\t\t"},
+                                                    {"pwned\\x07.bin", "a\t\n"},
+                                                    {"Input Data Name   :", "N\n"},
+                                                    {"Input Out FileName:", "out.bin\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_NE(run.screen.find("evil\\x1B[2J\\x1B[31mx"), std::string::npos) << run.screen;
+    for (const std::string chosen : {"\033[2J", "\033[31m", "\033]2;"})
+        EXPECT_EQ(run.screen.find(chosen), std::string::npos) << run.screen;
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+}
+
+TEST_F(Binconv, AtATerminalANameWithABlankIsNeverCompleted)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+    write_file(file("with space.bin"), "kept");
+
+    const TerminalRun run =
+        run_at_terminal(work_, {{"Input In-File Name:", "in.bin N wi\t.out\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(read_file(file("wi.out")) == expected_out_file(in_file, "N"));
+    EXPECT_EQ(read_file(file("with space.bin")), "kept");
+    EXPECT_FALSE(fs::exists(file("with")));
+}
+
+TEST_F(Binconv, AtATerminalUpRecallsTheInFileNameToConvertInPlace)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "in.bin\n"},
+                                                    {"Input Data Name   :", "N\n"},
+                                                    {"Input Out FileName:", "\033[A\033[A\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(read_file(file("in.bin")) == expected_out_file(in_file, "N"));
+}
+
+TEST_F(Binconv, AtATerminalASignalEndsTheToolAloneAndRestoresTheTerminal)
+{
+    const TerminalRun run = run_at_terminal(
+        work_, {{"Input In-File Name:", "abc"}, {"abc", "", SIGTERM}}, {.under_shell = true});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_TRUE(run.screen.ends_with("survived\r\n")) << run.screen;
+    EXPECT_EQ(run.status, 0) << "the shell that started the tool must go on";
+    EXPECT_TRUE(same_mode(run.before, run.after)) << "the terminal was left in the editor's mode";
+}
+
+TEST_F(Binconv, AtAnUnknownTerminalTheRunWorksQuietly)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+    const fs::path err = root_ / "stderr";
+
+    const TerminalRun run =
+        run_at_terminal(work_, {{"Input In-File Name:", "in.bin N out.bin\n"}},
+                        {.term = "unknown-term", .stderr_path = err, .editor = false});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_EQ(read_file(err), "");
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+}
+
+} // namespace
