@@ -107,30 +107,44 @@ TEST_F(Binconv, ReadOnlyOutFileIsRefusedAndLeftAlone)
     SetFileAttributesW(file("ro.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST_F(Binconv, NamePipedInTheAnsiCodePageOpensTheFileOfThatName)
-{
-    const std::string in_file = sample_bytes(50);
-    write_file(file("caf\xC3\xA9.bin"), in_file);
+// Answers as Windows programs write them: cmd's echo in the ANSI code page, editors with a
+// byte-order mark.
+struct AnswersCase {
+    std::string label;
+    std::string in_name; // UTF-8
+    std::string input;
+    std::string out_name; // UTF-8
+};
 
-    // "café.bin N café.out" as cmd's echo writes it into a pipe, in code page 1252.
-    const Result r = run("caf\xE9.bin N caf\xE9.out\r\n");
+void PrintTo(const AnswersCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class WindowsAnswers : public Binconv, public testing::WithParamInterface<AnswersCase> {};
+
+TEST_P(WindowsAnswers, NameTheFilesTyped)
+{
+    const AnswersCase& c = GetParam();
+    const std::string in_file = sample_bytes(50);
+    write_file(file(c.in_name), in_file);
+
+    const Result r = run(c.input);
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("caf\xC3\xA9.out")) == expected_out_file(in_file, "N"));
+    EXPECT_TRUE(read_file(file(c.out_name)) == expected_out_file(in_file, "N"));
 }
 
-TEST_F(Binconv, ByteOrderMarkBeforeTheAnswersIsSkipped)
-{
-    const std::string in_file = sample_bytes(50);
-    write_file(file("in.bin"), in_file);
-
-    const Result r = run("\xEF\xBB\xBFin.bin\r\nN\r\nout.bin\r\n");
-
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowsAnswers,
+    testing::Values(
+        // "café.bin N café.out" as cmd's echo writes it into a pipe, in code page 1252.
+        AnswersCase{"AnsiCodePage", "caf\xC3\xA9.bin", "caf\xE9.bin N caf\xE9.out\r\n",
+                    "caf\xC3\xA9.out"},
+        AnswersCase{"ByteOrderMark", "in.bin", "\xEF\xBB\xBFin.bin\r\nN\r\nout.bin\r\n",
+                    "out.bin"}),
+    [](const testing::TestParamInfo<AnswersCase>& param_info) { return param_info.param.label; });
 
 TEST_F(Binconv, Utf16AnswersAreRefusedPlainly)
 {
