@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
+#include "binconv.h"
 #include "report.h"
 
 namespace {
-
-bool holds_blank(std::string_view name)
-{
-    return name.find_first_of(" \t\n\v\f\r") != std::string_view::npos;
-}
 
 // Characters, not bytes: how wide a name shown in plain UTF-8 is, near enough for columns.
 std::size_t shown_width(std::string_view shown)
@@ -26,8 +22,9 @@ std::vector<std::string> completion_candidates(std::string_view prefix,
 {
     std::vector<std::string> found;
     for (const std::string& name : names) {
-        if (name == "." || name == ".." || !name.starts_with(prefix) || holds_blank(name) ||
-            !is_valid_utf8(name) || (name.starts_with('.') && !prefix.starts_with('.')))
+        if (name == "." || name == ".." || !name.starts_with(prefix) ||
+            name.find_first_of(blanks) != std::string::npos || !is_valid_utf8(name) ||
+            (name.starts_with('.') && !prefix.starts_with('.')))
             continue;
         found.push_back(name);
     }

@@ -10,9 +10,10 @@
 
 namespace {
 
+// c is a byte, never EOF.
 bool is_blank(int c)
 {
-    return c == ' ' || (c >= '\t' && c <= '\r');
+    return blanks.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 // Writes and flushes at once, so that a prompt shows before the program waits for its answer.

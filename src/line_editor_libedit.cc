@@ -27,6 +27,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "binconv.h"
 #include "completion.h"
 #include "report.h"
 
@@ -240,7 +241,7 @@ extern "C" unsigned char complete_name(EditLine* line_editor, int /*key*/)
 {
     const LineInfo* line = el_line(line_editor);
     const std::string before(line->buffer, line->cursor);
-    const std::size_t blank = before.find_last_of(" \t\n\v\f\r");
+    const std::size_t blank = before.find_last_of(blanks);
     const std::string word = before.substr(blank == std::string::npos ? 0 : blank + 1);
     if (word.starts_with('~'))
         return CC_ERROR;

@@ -19,7 +19,6 @@ std::string warning;
 std::string header;
 std::string fields;
 
-constexpr std::string_view blanks = " \t\n\v\f\r";
 constexpr std::size_t hex_per_line = 16;
 
 std::string hex_of(const unsigned char* bytes, std::size_t count, std::size_t per_line)
