@@ -2,10 +2,8 @@
 // implements it: file_metadata_linux.cc with libacl and libattr.
 #pragma once
 
-#include <sys/stat.h>
-
-// Gives the file `to` what the file `from`, described by st, has: its owner and group where the
-// user may set them, its mode, its access control list and its extended attributes. A file whose
-// owner cannot be kept loses its set-user-ID and set-group-ID bits, as a copy does. Returns
-// false with errno set when it cannot.
-bool copy_file_metadata(int from, const struct stat& st, int to);
+// Gives the file `to` what the file `from` has: its owner and group where the user may set them,
+// its mode, its access control list and its extended attributes. A file whose owner cannot be
+// kept loses its set-user-ID and set-group-ID bits, as a copy does. Returns false with errno set
+// when it cannot.
+bool copy_file_metadata(int from, int to);

@@ -5,12 +5,16 @@
 
 #include <acl/libacl.h>
 #include <attr/libattr.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-bool copy_file_metadata(int from, const struct stat& st, int to)
+bool copy_file_metadata(int from, int to)
 {
+    struct stat st {};
+    if (fstat(from, &st) != 0)
+        return false;
     bool owner_kept = true;
     if ((st.st_uid != geteuid() || st.st_gid != getegid()) &&
         fchown(to, st.st_uid, st.st_gid) != 0) {

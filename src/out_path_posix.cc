@@ -1,6 +1,7 @@
 #include "out_path_posix.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +63,13 @@ bool is_no_path(std::string_view target)
     return colon != std::string_view::npos && colon > 0 && target.ends_with("]") &&
            std::all_of(target.begin(), target.begin() + static_cast<std::ptrdiff_t>(colon),
                        [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// A sticky folder that everyone may write to, such as /tmp; st is filled with the folder's own
+// details. A folder that cannot be looked at counts as one.
+bool is_shared_folder(int folder, struct stat& st)
+{
+    return fstat(folder, &st) != 0 || ((st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0);
 }
 
 // In a shared folder anyone may put a link that leads anywhere, or a file that its owner can
@@ -168,15 +176,10 @@ out_path found_file(const walk& w, const std::string& part, const struct stat& s
 {
     if (is_planted(w.folder, st))
         die("cannot open out-file", name, "it is a file that another user put in a shared folder");
-    return {.folder = w.folder, .folder_shown = w.shown, .base = part, .exists = true, .st = st};
+    return {.folder = w.folder, .folder_shown = w.shown, .base = part, .exists = true};
 }
 
 } // namespace
-
-bool is_shared_folder(int folder, struct stat& st)
-{
-    return fstat(folder, &st) != 0 || ((st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0);
-}
 
 out_path find_out_file(const std::string& name)
 {

@@ -2,20 +2,16 @@
 // that no link or file that another user planted in a shared folder is ever followed or written.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <string>
 
 // Where the out-file name leads: either one of the tool's own open descriptors (descriptor), or
-// the file `base` in the opened folder `folder`, which exists when `exists` says so and then is
-// described by `st`.
+// the file `base` in the opened folder `folder`, which exists when `exists` says so.
 struct out_path {
     int descriptor = -1;
     int folder = -1;
     std::string folder_shown{}; // the folder as a path, for messages; empty for the current one
     std::string base{};
     bool exists = false;
-    struct stat st {};
 };
 
 // Looks the name up without letting the kernel follow any link: each folder is opened from the
@@ -26,7 +22,3 @@ out_path find_out_file(const std::string& name);
 
 // Closes the folder of a found out-file; a folder opened only to look names up loses nothing.
 void leave_out_path(out_path& found);
-
-// A sticky folder that everyone may write to, such as /tmp; st is filled with the folder's own
-// details. A folder that cannot be looked at counts as one.
-bool is_shared_folder(int folder, struct stat& st);

@@ -254,7 +254,7 @@ void replace_file(const std::string& name, const out_path& at, int existing,
         die(what, name, reason);
     };
 
-    if (existing >= 0 && !copy_file_metadata(existing, at.st, temp.fd))
+    if (existing >= 0 && !copy_file_metadata(existing, temp.fd))
         fail("cannot keep the owner, mode and attributes of out-file");
     if (!write_all(temp.fd, data, length) || fsync(temp.fd) != 0)
         fail("cannot write out-file");
@@ -338,7 +338,6 @@ void write_out_file(const std::string& name, const unsigned char* data, std::siz
         struct stat st {};
         const int fd = open_existing(found, name, st);
         if (S_ISREG(st.st_mode)) {
-            found.st = st;
             replace_file(name, found, fd, data, length);
         } else {
             write_through(fd, name, data, length);
