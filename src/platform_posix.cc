@@ -99,6 +99,12 @@ template <typename Name> bool take_temp_name(int folder, Name name)
     return false;
 }
 
+// The name through which an unnamed file open as fd can be given a name.
+std::string proc_entry(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
 // Opens the temporary file without a name where the system can: then no signal, not even
 // SIGKILL, leaves anything behind while the content is written, and the file is named only once
 // its content is safely on disk. Elsewhere it is created under its name at once. Returns the file
@@ -111,8 +117,7 @@ temp_file create_temp(int folder, mode_t mode)
     if (fd >= 0) {
         // It is named later through its /proc entry; without one it could not be.
         struct stat st {};
-        const std::string entry = "/proc/self/fd/" + std::to_string(fd);
-        if (fstatat(AT_FDCWD, entry.c_str(), &st, 0) == 0)
+        if (fstatat(AT_FDCWD, proc_entry(fd).c_str(), &st, 0) == 0)
             return {fd, false};
         static_cast<void>(close(fd));
     } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -134,7 +139,7 @@ bool name_temp(int folder, temp_file& temp)
 {
     if (temp.named)
         return true;
-    const std::string entry = "/proc/self/fd/" + std::to_string(temp.fd);
+    const std::string entry = proc_entry(temp.fd);
     temp.named = take_temp_name(folder, [&](const char* name) {
         return linkat(AT_FDCWD, entry.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0;
     });

@@ -171,6 +171,13 @@ HANDLE create_temp(const std::wstring& folder)
     return INVALID_HANDLE_VALUE;
 }
 
+// Moves the temporary file to the path, over whatever has that name.
+bool move_temp(const std::wstring& path)
+{
+    return MoveFileExW(temp_path.data(), path.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 // The path in full, or nothing when it cannot be had.
 std::wstring full_path(const std::wstring& path)
 {
@@ -206,8 +213,7 @@ bool move_over(const std::wstring& path, DWORD attributes)
     if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION &&
         error != ERROR_INVALID_PARAMETER)
         return false;
-    return MoveFileExW(temp_path.data(), path.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    return move_temp(path);
 }
 
 // Writes the content into a temporary file beside the out-file, flushes it to disk and moves it
@@ -237,10 +243,7 @@ void replace_file(const std::string& name, const std::wstring& path, const DWORD
     file = INVALID_HANDLE_VALUE;
     if (closed == 0)
         fail("cannot write out-file");
-    const bool moved = existing != nullptr
-                           ? move_over(path, *existing)
-                           : MoveFileExW(temp_path.data(), path.c_str(),
-                                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const bool moved = existing != nullptr ? move_over(path, *existing) : move_temp(path);
     if (!moved)
         fail("cannot replace out-file");
     InterlockedExchange(&temp_exists, 0);
