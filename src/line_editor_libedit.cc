@@ -210,13 +210,19 @@ std::size_t terminal_width()
                                                                            : default_width;
 }
 
+// Shows text beside the edited line. A terminal that cannot show it loses only this help: the
+// answer itself is still checked on its way, so a failure here is not worth ending the tool in
+// the editor's mode.
+void show(std::string_view text)
+{
+    static_cast<void>(std::fwrite(text.data(), 1, text.size(), stdout));
+    static_cast<void>(std::fflush(stdout));
+}
+
 // Asks before a long list, as shells do; true to list.
 bool may_list(EditLine* line_editor, std::size_t count)
 {
-    const std::string question =
-        "\r\nDisplay all " + std::to_string(count) + " possibilities? (y or n)";
-    static_cast<void>(std::fwrite(question.data(), 1, question.size(), stdout));
-    static_cast<void>(std::fflush(stdout));
+    show("\r\nDisplay all " + std::to_string(count) + " possibilities? (y or n)");
     char answer = 0;
     return el_getc(line_editor, &answer) == 1 && (answer == 'y' || answer == 'Y');
 }
@@ -224,12 +230,10 @@ bool may_list(EditLine* line_editor, std::size_t count)
 unsigned char list_candidates(EditLine* line_editor, const std::vector<std::string>& found)
 {
     if (found.size() > list_without_asking && !may_list(line_editor, found.size())) {
-        static_cast<void>(std::fputs("\r\n", stdout));
+        show("\r\n");
         return CC_REDISPLAY;
     }
-    const std::string list = "\r\n" + candidate_columns(found, terminal_width());
-    static_cast<void>(std::fwrite(list.data(), 1, list.size(), stdout));
-    static_cast<void>(std::fflush(stdout));
+    show("\r\n" + candidate_columns(found, terminal_width()));
     return CC_REDISPLAY;
 }
 
