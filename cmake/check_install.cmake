@@ -1,16 +1,27 @@
-# Installs the build into a fresh prefix and checks that the tool and its manual page are there.
-# Called as: cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=... -DMANDIR=... -P check_install.cmake
+# Installs the build into a fresh prefix and checks that the tool, its manual page and its
+# documents are there (the web page only once the web preset has built it).
+# Called as: cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=... -DMANDIR=... -DDOCDIR=... -DPAGE=...
+#                  -P check_install.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(installed "${BINDIR}/binconv" "${MANDIR}/man1/binconv.1")
+foreach(installed "${BINDIR}/binconv" "${MANDIR}/man1/binconv.1" "${DOCDIR}/README.md"
+                  "${DOCDIR}/CHANGELOG.md" "${DOCDIR}/LICENSE" "${DOCDIR}/examples/convert-all.sh"
+                  "${DOCDIR}/examples/convert-all.bat")
     if(NOT EXISTS "${PREFIX}/${installed}")
         message(FATAL_ERROR "not installed: ${installed}")
     endif()
 endforeach()
+if(EXISTS "${PAGE}" AND NOT EXISTS "${PREFIX}/${DOCDIR}/binconv.html")
+    message(FATAL_ERROR "the web page ${PAGE} is built but not installed")
+endif()
+execute_process(COMMAND test -x "${PREFIX}/${DOCDIR}/examples/convert-all.sh" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the installed convert-all.sh cannot be run")
+endif()
 # The installed tool runs: with no answers it asks once and says what is missing.
 execute_process(COMMAND "${PREFIX}/${BINDIR}/binconv" INPUT_FILE /dev/null
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)

@@ -1,40 +1,64 @@
 #!/usr/bin/env bash
-# Unpacks a package and runs the binary in it through one conversion, checked byte for byte.
-# Usage: check_package.sh binconv-<version>-<system>-<processor>.{tar.gz,zip} [emulator]
+# Unpacks a package, checks that it holds the tool's documents and the notices of the libraries
+# linked in, and runs the binary in it through one conversion, checked byte for byte. A .deb is
+# also checked by lintian; a .tar.gz for this machine is installed by the README's per-user steps
+# into a fresh home, where a login shell must then find binconv and its manual page.
+# Usage: check_package.sh PACKAGE [emulator]
+#   PACKAGE: binconv-<version>-<system>-<processor>.{tar.gz,zip} or binconv_<version>_<arch>.deb
 set -euo pipefail
 archive=$(realpath "$1")
 emulator=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-case $archive in
-*.tar.gz) tar -xzf "$archive" ;;
-*.zip) unzip -q "$archive" ;;
+name=$(basename "$archive")
+fail() { echo "check_package: $name: $*" >&2; exit 1; }
+
+case $name in
+*.tar.gz)
+    tar -xzf "$archive"
+    top=${name%.tar.gz}
+    docs=$top notices=$top/NOTICES.txt tool=$top/bin/binconv
+    documents=(README.md CHANGELOG.md LICENSE NOTICES.txt)
+    [[ -f $top/share/man/man1/binconv.1 ]] || fail "the manual page is missing"
+    ;;
+*.zip)
+    unzip -q "$archive"
+    top=${name%.zip}
+    docs=$top notices=$top/NOTICES.txt tool=$top/binconv.exe
+    documents=(README.md CHANGELOG.md LICENSE.txt NOTICES.txt)
+    grep -q $'\r$' "$top/LICENSE.txt" || fail "LICENSE.txt has no CR LF line ends"
+    ;;
+*.deb)
+    dpkg-deb -x "$archive" root
+    docs=root/usr/share/doc/binconv notices=$docs/copyright tool=root/usr/bin/binconv
+    documents=(README.md changelog.gz copyright)
+    version=${name#binconv_}; version=${version%%_*}
+    [[ $(dpkg-deb -f "$archive" Version) == "$version" ]] || fail "its version is not $version"
+    [[ -f root/usr/share/man/man1/binconv.1.gz ]] || fail "the gzipped manual page is missing"
+    zcat "$docs/changelog.gz" | head -n 1 | grep -q "^binconv ($version)" ||
+        fail "its changelog does not start with $version"
+    head -n 1 "$notices" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+        fail "its copyright file is not in Debian's machine-readable format"
+    if command -v lintian >/dev/null; then
+        lintian --fail-on error,warning "$archive" || fail "lintian reports errors or warnings"
+    fi
+    ;;
 *) echo "check_package: not a package: $archive" >&2; exit 1 ;;
 esac
-top=$(basename "$archive"); top=${top%.tar.gz}; top=${top%.zip}
-fail() { echo "check_package: $top: $*" >&2; exit 1; }
-for document in README.md CHANGELOG.md NOTICES.txt examples/convert-all.sh examples/convert-all.bat \
-    binconv.html; do
-    [[ -f $top/$document ]] || fail "$document is missing"
+
+for document in "${documents[@]}" examples/convert-all.sh examples/convert-all.bat binconv.html; do
+    [[ -f $docs/$document ]] || fail "$document is missing"
 done
-grep -q "binconv-.*-source.tar.gz" "$top/NOTICES.txt" || fail "the notices do not name the source"
-if [[ $archive == *.zip ]]; then
+grep -q "binconv-.*-source.tar.gz" "$notices" || fail "the notices do not name the source"
+if [[ $name == *.zip ]]; then
     linked=(mingw-w64-x86-64-dev gcc-mingw-w64)
 else
     linked=(libc6-dev libstdc++-12-dev libedit-dev libncurses-dev libbsd-dev libmd-dev libacl1-dev libattr1-dev)
 fi
 for package in "${linked[@]}"; do
-    grep -q "^==== $package" "$top/NOTICES.txt" || fail "the notices lack $package"
+    grep -q "^ \?==== $package" "$notices" || fail "the notices lack $package"
 done
-if [[ $archive == *.zip ]]; then
-    tool=$top/binconv.exe
-    grep -q $'\r$' "$top/LICENSE.txt" || fail "LICENSE.txt is missing or has no CR LF line ends"
-else
-    [[ -f $top/LICENSE ]] || fail "LICENSE is missing"
-    tool=$top/bin/binconv
-    [[ -f $top/share/man/man1/binconv.1 ]] || fail "the manual page is missing"
-fi
 [[ -f $tool ]] || fail "$tool is missing"
 chmod +x "$tool"
 
@@ -47,4 +71,18 @@ printf '\x10\x11\x12\x13\x14\x15\x16PAYLD' >in.bin
 } >expected.bin
 echo "in.bin NAME out.bin" | $emulator "$tool" >/dev/null
 cmp out.bin expected.bin || fail "the out-file differs from its expected bytes"
-echo "check_package: $top: ok"
+
+# The README's per-user steps, in a fresh home whose profile is Debian's default for new users:
+# after a new login, binconv and its manual page are found.
+if [[ $name == *.tar.gz && -z $emulator && -f /etc/skel/.profile ]] && command -v man >/dev/null; then
+    home=$work/home
+    mkdir "$home"
+    cp /etc/skel/.profile "$home"
+    HOME=$home sh -c "
+        install -D $top/bin/binconv ~/.local/bin/binconv &&
+        install -D -m 644 $top/share/man/man1/binconv.1 ~/.local/share/man/man1/binconv.1"
+    found=$(env -i HOME="$home" PATH=/usr/bin:/bin sh -lc 'command -v binconv && man -w binconv')
+    [[ $found == "$home/.local/bin/binconv"$'\n'"$home/.local/share/man/man1/binconv.1" ]] ||
+        fail "after the per-user steps a login finds: $found"
+fi
+echo "check_package: $name: ok"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the committed source twice, in two folders of different names, and checks that the Linux
-# binaries (x86_64 and aarch64), the Windows .exe, the web page and every package come out the
-# same bit for bit.
+# binaries (x86_64 and aarch64), the Windows .exe, the web page and every package (the .deb files
+# included) come out the same bit for bit.
 # Usage: cmake/check_reproducible.sh
 set -euo pipefail
 root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
@@ -36,7 +36,8 @@ status=0
 for file in build/release/binconv build/windows/binconv.exe build/linux-aarch64/binconv \
     build/web/binconv.html build/release/packages/binconv-*-linux-x86_64.tar.gz \
     build/windows/packages/binconv-*-windows-x86_64.zip \
-    build/linux-aarch64/packages/binconv-*-linux-aarch64.tar.gz; do
+    build/linux-aarch64/packages/binconv-*-linux-aarch64.tar.gz \
+    build/release/packages/binconv_*_amd64.deb build/linux-aarch64/packages/binconv_*_arm64.deb; do
     first=$(cd "$work/first" && echo $file)
     second=$(cd "$work/second-folder/deeper" && echo $file)
     if cmp -s "$work/first/$first" "$work/second-folder/deeper/$second"; then

@@ -1,30 +1,75 @@
-# Run by CPack while it stages a package: puts the README, the license, the notices of the
-# libraries linked in, the changelog, the example scripts and the web page at the package's top. Windows gets the license as LICENSE.txt with CR LF line
-# ends, so that Explorer opens it in a text editor.
+# Run by CPack once a package's files are staged, before it is packed: arranges the documents that
+# the install rules put in the documentation folder as each kind of package has them, and adds the
+# notices of the libraries linked into the binary.
+# - .tar.gz: the README, the license, the changelog, NOTICES.txt, examples/ and the web page at
+#   the package's top, beside bin/ and share/man/.
+# - .zip: the same beside binconv.exe, the license as LICENSE.txt and the notices with CR LF line
+#   ends, so that Explorer opens them in a text editor.
+# - .deb: /usr/share/doc/binconv as Debian has it: the changelog in Debian's form as changelog.gz,
+#   copyright in Debian's
+#   machine-readable format holding the license and the notices, the manual page gzipped, and the
+#   lintian overrides that say why the binary is static.
 set(source "${CPACK_SOURCE_DIR_FOR_SCRIPTS}")
-file(INSTALL "${source}/README.md" "${source}/CHANGELOG.md" DESTINATION "${CMAKE_INSTALL_PREFIX}")
-file(INSTALL "${source}/examples" DESTINATION "${CMAKE_INSTALL_PREFIX}" USE_SOURCE_PERMISSIONS)
-# The README shows the web page with this picture.
-file(INSTALL "${source}/doc/page.png" DESTINATION "${CMAKE_INSTALL_PREFIX}/doc")
-set(notices "${CMAKE_INSTALL_PREFIX}/NOTICES.txt")
-execute_process(COMMAND bash "${source}/cmake/write_notices.sh" "${notices}"
-                        "${CPACK_BINCONV_VERSION}" "${CPACK_BINCONV_CXX}" ${CPACK_BINCONV_LINKED}
-                RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "cannot write the notices: ${result}")
-endif()
-if(CPACK_BINCONV_WINDOWS)
-    file(READ "${source}/LICENSE" license)
-    string(REPLACE "\n" "\r\n" license "${license}")
-    file(WRITE "${CMAKE_INSTALL_PREFIX}/LICENSE.txt" "${license}")
-    file(READ "${notices}" text)
-    string(REPLACE "\n" "\r\n" text "${text}")
-    file(WRITE "${notices}" "${text}")
-else()
-    file(INSTALL "${source}/LICENSE" DESTINATION "${CMAKE_INSTALL_PREFIX}")
-endif()
+set(top "${CPACK_TEMPORARY_DIRECTORY}")
 if(NOT EXISTS "${CPACK_BINCONV_PAGE}")
     message(FATAL_ERROR "no web page at ${CPACK_BINCONV_PAGE}: build it first with "
                         "cmake --workflow --preset web")
 endif()
-file(INSTALL "${CPACK_BINCONV_PAGE}" DESTINATION "${CMAKE_INSTALL_PREFIX}")
+
+function(write_notices file)
+    execute_process(COMMAND bash "${source}/cmake/write_notices.sh" "${file}"
+                            "${CPACK_BINCONV_VERSION}" "${CPACK_BINCONV_CXX}" ${CPACK_BINCONV_LINKED}
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "cannot write the notices: ${result}")
+    endif()
+endfunction()
+
+function(gzip file)
+    execute_process(COMMAND gzip -9 -n -f "${file}" RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "cannot compress ${file}: ${result}")
+    endif()
+endfunction()
+
+function(with_crlf from to)
+    file(READ "${from}" text)
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE "${to}" "${text}")
+endfunction()
+
+if(CPACK_GENERATOR STREQUAL "TGZ")
+    set(docs "${top}/share/doc/binconv")
+    file(GLOB documents "${docs}/*")
+    file(COPY ${documents} DESTINATION "${top}")
+    file(REMOVE_RECURSE "${top}/share/doc")
+    write_notices("${top}/NOTICES.txt")
+elseif(CPACK_GENERATOR STREQUAL "ZIP")
+    with_crlf("${top}/LICENSE" "${top}/LICENSE.txt")
+    file(REMOVE "${top}/LICENSE")
+    write_notices("${top}/NOTICES.txt")
+    with_crlf("${top}/NOTICES.txt" "${top}/NOTICES.txt")
+elseif(CPACK_GENERATOR STREQUAL "DEB")
+    set(docs "${top}/usr/share/doc/binconv")
+    execute_process(COMMAND bash "${source}/cmake/write_debian_changelog.sh" "${docs}/CHANGELOG.md"
+                            "${CPACK_BINCONV_VERSION}" "${CPACK_PACKAGE_CONTACT}"
+                    OUTPUT_FILE "${docs}/changelog" RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "cannot write the Debian changelog: ${result}")
+    endif()
+    file(REMOVE "${docs}/CHANGELOG.md")
+    gzip("${docs}/changelog")
+    gzip("${top}/usr/share/man/man1/binconv.1")
+    write_notices("${CPACK_TOPLEVEL_DIRECTORY}/NOTICES.txt")
+    execute_process(COMMAND bash "${source}/cmake/write_copyright.sh" "${docs}/copyright"
+                            "${CPACK_BINCONV_VERSION}" "${docs}/LICENSE"
+                            "${CPACK_TOPLEVEL_DIRECTORY}/NOTICES.txt"
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "cannot write the copyright file: ${result}")
+    endif()
+    file(REMOVE "${docs}/LICENSE")
+    file(COPY "${source}/cmake/lintian-overrides" DESTINATION "${top}/usr/share/lintian/overrides")
+    file(RENAME "${top}/usr/share/lintian/overrides/lintian-overrides"
+                "${top}/usr/share/lintian/overrides/binconv")
+endif()
