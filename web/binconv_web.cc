@@ -97,7 +97,8 @@ std::string out_name_fault(std::string_view name, bool cut)
     const std::size_t separator = name.find_first_of("/\\");
     if (separator != std::string_view::npos)
         return "it holds a '" + std::string(1, name[separator]) + "'";
-    std::string fault = file_name_fault(cut ? std::string(answer_capacity, 'n') : std::string(name));
+    std::string fault =
+        file_name_fault(cut ? std::string(answer_capacity, 'n') : std::string(name));
     if (!fault.empty())
         return fault;
     fault = download_name_fault(name);
@@ -180,8 +181,9 @@ std::string stem_of(std::string_view name)
 std::string lower_case(std::string_view name)
 {
     std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
     return lower;
 }
 
@@ -308,7 +310,8 @@ void folder_failure(int out_file)
 {
     clear_texts();
     const std::string what = out_file != 0 ? "cannot open out-file" : "cannot open in-file";
-    fail(in_file_field, what, told_name(in_file_slot), "it is a folder");
+    fail(in_file_field, what, told_name(in_file_slot),
+         "it is a folder: choose or drop the files in it");
 }
 
 // Several in-files, each converted as the example scripts convert it: the data name is its stem,
@@ -356,8 +359,9 @@ void batch_summary(std::size_t converted, std::size_t total, std::size_t zip_siz
     saved = "Saved " + std::string(zip_name) + " (" + std::to_string(zip_size) +
             " bytes): " + std::to_string(converted) + " of " + in_files + " converted.";
     if (converted < total)
-        fail(in_file_field, "cannot convert " + std::to_string(total - converted) + " of " + in_files,
-             "", "the table says why");
+        fail(in_file_field,
+             "cannot convert " + std::to_string(total - converted) + " of " + in_files, "",
+             "the table says why");
 }
 
 // Where the page puts the first bytes of a file to check, at most out_header_size of them.
@@ -372,9 +376,8 @@ unsigned char* prepare_check()
 // its last line says whether it is an out-file. Returns whether it is a well-formed one.
 int check(std::size_t read, double size)
 {
-    const out_file_check result =
-        check_out_file(std::span(image).first(std::min(read, out_header_size)),
-                       static_cast<std::uint64_t>(size));
+    const out_file_check result = check_out_file(
+        std::span(image).first(std::min(read, out_header_size)), static_cast<std::uint64_t>(size));
     check_lines.clear();
     for (const field_check& field : result.fields)
         check_lines += field.field + "\t" + field.found + "\t" + field.should_be + "\n";
