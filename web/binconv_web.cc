@@ -6,10 +6,10 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "binconv.h"
 #include "conversion.h"
@@ -82,12 +82,12 @@ void fail(fault_field field, std::string_view what, std::string_view name, std::
     failure_at = field;
 }
 
-// Why the tool could not take this as a file name: longer than it takes, or holding a 0 byte.
-std::string file_fault(name_slot slot)
+// Why the tool could not take a name as a file name: longer than it takes, or holding a 0 byte.
+// A name cut short was longer than the page copies, so longer than the tool takes.
+std::string file_fault(std::string_view name, bool cut)
 {
-    if (names[static_cast<std::size_t>(slot)].cut)
-        return file_name_fault(std::string(answer_capacity, 'n'));
-    return file_name_fault(name_of(slot));
+    static const std::string too_long(answer_capacity, 'n');
+    return file_name_fault(cut ? too_long : name);
 }
 
 // Why an out-file name cannot be saved as typed: it would not be one answer, it names a folder,
@@ -97,8 +97,7 @@ std::string out_name_fault(std::string_view name, bool cut)
     const std::size_t separator = name.find_first_of("/\\");
     if (separator != std::string_view::npos)
         return "it holds a '" + std::string(1, name[separator]) + "'";
-    std::string fault =
-        file_name_fault(cut ? std::string(answer_capacity, 'n') : std::string(name));
+    std::string fault = file_fault(name, cut);
     if (!fault.empty())
         return fault;
     fault = download_name_fault(name);
@@ -131,7 +130,7 @@ bool name_usable(name_slot slot, fault_field field, std::string_view what)
 // source header. Warns when only its first bytes are used.
 bool in_file_usable(std::size_t read)
 {
-    const std::string name_fault = file_fault(in_file_slot);
+    const std::string name_fault = file_fault(name_of(in_file_slot), names[in_file_slot].cut);
     if (!name_fault.empty()) {
         fail(in_file_field, "cannot use in-file name", told_name(in_file_slot), name_fault);
         return false;
@@ -149,8 +148,9 @@ bool in_file_usable(std::size_t read)
     return true;
 }
 
-// The out-header's fields as the page lists them, one a line: the data name as stored (shown as
-// names are in messages), the payload length, the four bytes carried from the source header.
+// The out-header's fields as the page lists them, one a line: the data name as stored, without the
+// 0 bytes that pad it (shown as names are in messages), the payload length, the four bytes
+// carried from the source header.
 std::string fields_of(std::size_t out_length)
 {
     constexpr std::size_t name_offset = 1;
@@ -158,7 +158,7 @@ std::string fields_of(std::size_t out_length)
     constexpr std::size_t carried_count = 4;
     const auto* name = reinterpret_cast<const char*>(image.data() + name_offset);
     const std::string_view field(name, name_field_size);
-    const std::string_view stored = field.substr(0, field.find('\0'));
+    const std::string_view stored = field.substr(0, field.find_last_not_of('\0') + 1);
     return shown_name(stored) + "\n" + std::to_string(out_length - out_header_size) + "\n" +
            hex_bytes(std::span(image).subspan(carried_offset, carried_count));
 }

@@ -121,18 +121,19 @@ async function convert(page, { file, dataName, outName }) {
   return pressConvert(page);
 }
 
-// Drops real files or folders onto the part of the page that holds `selector`, as a person drags
-// them from a file manager.
-async function dropPaths(page, paths, selector) {
+// Drops what a person drags from elsewhere (real files or folders from a file manager, text from
+// another program) onto the element `selector`.
+async function drop(page, data, selector) {
   await page.locator(selector).scrollIntoViewIfNeeded();
   const box = await page.locator(selector).boundingBox();
   const x = box.x + box.width / 2;
   const y = box.y + box.height / 2;
   const cdp = await page.context().newCDPSession(page);
-  const data = { items: [], files: paths, dragOperationsMask: 1 };
   for (const type of ["dragEnter", "dragOver", "drop"]) await cdp.send("Input.dispatchDragEvent", { type, x, y, data });
   await cdp.detach();
 }
+
+const dropPaths = (page, paths, selector) => drop(page, { items: [], files: paths, dragOperationsMask: 1 }, selector);
 
 // The field at fault is marked, described by the message, and has the focus.
 async function assertMarked(page, fieldId, messageId, label) {
@@ -408,6 +409,11 @@ test("a file dropped onto the page is shown and is the in-file; a folder is told
   assert.equal(r.alert, "cannot open in-file 'photos': it is a folder: choose or drop the files in it");
   assert.equal(r.download, null);
   await assertMarked(page, "in-file", "failure", "a folder");
+
+  // Text dragged into a field is typed there, not taken for a file.
+  await page.getByLabel("Data name").fill("");
+  await drop(page, { items: [{ mimeType: "text/plain", data: "DRAGGED" }], dragOperationsMask: 1 }, "#data-name");
+  assert.equal(await page.getByLabel("Data name").inputValue(), "DRAGGED");
   assert.deepEqual(errors, []);
   await close();
 });
