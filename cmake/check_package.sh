@@ -51,6 +51,8 @@ for document in "${documents[@]}" examples/convert-all.sh examples/convert-all.b
     [[ -f $docs/$document ]] || fail "$document is missing"
 done
 grep -q "binconv-.*-source.tar.gz" "$notices" || fail "the notices do not name the source"
+grep -q "^ \?==== fflate .* (npm package, inlined into binconv.html) ====" "$notices" ||
+    fail "the notices lack the web page's zip library"
 if [[ $name == *.zip ]]; then
     linked=(mingw-w64-x86-64-dev gcc-mingw-w64)
 else

@@ -11,14 +11,15 @@
 #   lintian overrides that say why the binary is static.
 set(source "${CPACK_SOURCE_DIR_FOR_SCRIPTS}")
 set(top "${CPACK_TEMPORARY_DIRECTORY}")
-if(NOT EXISTS "${CPACK_BINCONV_PAGE}")
+if(NOT EXISTS "${CPACK_BINCONV_PAGE}" OR NOT EXISTS "${CPACK_BINCONV_PAGE_NOTICES}")
     message(FATAL_ERROR "no web page at ${CPACK_BINCONV_PAGE}: build it first with "
                         "cmake --workflow --preset web")
 endif()
 
 function(write_notices file)
     execute_process(COMMAND bash "${source}/cmake/write_notices.sh" "${file}"
-                            "${CPACK_BINCONV_VERSION}" "${CPACK_BINCONV_CXX}" ${CPACK_BINCONV_LINKED}
+                            "${CPACK_BINCONV_VERSION}" "${CPACK_BINCONV_CXX}"
+                            "${CPACK_BINCONV_PAGE_NOTICES}" ${CPACK_BINCONV_LINKED}
                     RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "cannot write the notices: ${result}")

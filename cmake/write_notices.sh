@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Writes the notices of the third-party code linked into a package's binary: for each library the
-# compiler links, the copyright file of the very Debian package that the library came from.
-# Usage: write_notices.sh NOTICES.txt VERSION COMPILER LIBRARY...   (library names without "lib")
+# Writes the notices of the third-party code in a package: for each library linked into its
+# binary, the copyright file of the very Debian package that the library came from; then the
+# notices of what the web page inlines, as the page's build wrote them.
+# Usage: write_notices.sh NOTICES.txt VERSION COMPILER PAGE_NOTICES LIBRARY...
+#        (library names without "lib")
 set -euo pipefail
-out=$1 version=$2 compiler=$3
-shift 3
+out=$1 version=$2 compiler=$3 page_notices=$4
+shift 4
 
 packages=()
 libraries=()
@@ -35,6 +37,8 @@ packages that the binary was linked from give them.
 The complete source of binconv is binconv-$version-source.tar.gz, published beside this package.
 Built with the commands in its README (cmake --workflow --preset release), it can be linked again
 against a changed version of any of these libraries, the C library among them.
+
+The web page binconv.html carries third-party code too, inlined into it; its notice comes last.
 TEXT
     for i in "${!packages[@]}"; do
         package=${packages[$i]}
@@ -42,4 +46,6 @@ TEXT
             "$(dpkg-query -W -f='${Version}\n' "$package")" "${libraries[$i]}"
         cat "/usr/share/doc/${package%%:*}/copyright"
     done
+    printf '\n\n'
+    cat "$page_notices"
 } >"$out"

@@ -3,57 +3,154 @@
 // the command-line tool shares.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "binconv.h"
 #include "conversion.h"
+#include "download_name.h"
+#include "out_file_check.h"
 #include "report.h"
 
 namespace {
 
+// A name as the page hands it over: only its first answer_capacity bytes, which is all that any
+// rule needs, and whether there was more. A name of any length costs no more than that.
+struct typed_name {
+    std::array<char, answer_capacity> bytes{};
+    std::size_t length = 0;
+    bool cut = false;
+};
+
+// The names' places: the in-file's (or the checked file's), the data name, the out-file name.
+enum name_slot : int { in_file_slot, data_name_slot, out_file_slot, name_slots };
+// The field that a failure is about, for the page to mark.
+enum fault_field : int { no_field, in_file_field, data_name_field, out_file_field };
+
+constexpr std::string_view zip_name = "binconv-out.zip";
+constexpr std::string_view out_extension = ".out";
+constexpr std::size_t header_line = 16;
+
 working_image image{};
+std::array<typed_name, name_slots> names{};
 std::string failure;
+fault_field failure_at = no_field;
 std::string warning;
 std::string header;
 std::string fields;
+std::string saved;
+std::string out_name;
+std::string check_lines;
+// A name that the page asked for: a suggestion, or one shown as messages show names.
+std::string asked_name;
+// The out-file names given in this batch, in lower case: two that differ only in case would be
+// one file where the zip is unpacked.
+std::vector<std::string> batch_names;
 
-constexpr std::size_t hex_per_line = 16;
-
-std::string hex_of(const unsigned char* bytes, std::size_t count, std::size_t per_line)
+std::string_view name_of(name_slot slot)
 {
-    constexpr std::array<char, 17> digits{"0123456789ABCDEF"};
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0)
-            text += i % per_line == 0 ? '\n' : ' ';
-        text += digits[bytes[i] >> 4U];
-        text += digits[bytes[i] & 0x0FU];
+    const typed_name& name = names[static_cast<std::size_t>(slot)];
+    return {name.bytes.data(), name.length};
+}
+
+// The name as messages show it: a longer name's first bytes, then an ellipsis.
+std::string told_name(name_slot slot)
+{
+    const bool cut = names[static_cast<std::size_t>(slot)].cut;
+    return std::string(name_of(slot)) + (cut ? "\u2026" : "");
+}
+
+void clear_texts()
+{
+    failure.clear();
+    failure_at = no_field;
+    warning.clear();
+    header.clear();
+    fields.clear();
+    saved.clear();
+    out_name.clear();
+}
+
+void fail(fault_field field, std::string_view what, std::string_view name, std::string_view reason)
+{
+    failure = message_text(what, name, reason);
+    failure_at = field;
+}
+
+// Why the tool could not take a name as a file name: longer than it takes, or holding a 0 byte.
+// A name cut short was longer than the page copies, so longer than the tool takes.
+std::string file_fault(std::string_view name, bool cut)
+{
+    static const std::string too_long(answer_capacity, 'n');
+    return file_name_fault(cut ? too_long : name);
+}
+
+// Why an out-file name cannot be saved as typed: it would not be one answer, it names a folder,
+// the tool could not take it, or a browser would save it under another name.
+std::string out_name_fault(std::string_view name, bool cut)
+{
+    const std::size_t separator = name.find_first_of("/\\");
+    if (separator != std::string_view::npos)
+        return "it holds a '" + std::string(1, name[separator]) + "'";
+    std::string fault = file_fault(name, cut);
+    if (!fault.empty())
+        return fault;
+    fault = download_name_fault(name);
+    return fault.empty() ? fault : fault + ", which browsers do not save as typed";
+}
+
+// Whether a typed name can be used: one word, and an out-file name one that is saved as typed.
+bool name_usable(name_slot slot, fault_field field, std::string_view what)
+{
+    const std::string_view name = name_of(slot);
+    if (name.empty()) {
+        fail(field, "no " + std::string(what), "", "it is empty");
+        return false;
     }
-    return text;
-}
-
-// Why a name typed into the page cannot be an answer: empty, or holding a blank, as at the
-// prompt; an out-file name is the name of a download, so it cannot hold a folder either.
-std::string answer_fault(std::string_view what, std::string_view name, bool file_name)
-{
-    if (name.empty())
-        return message_text("no " + std::string(what), "", "it is empty");
     const std::string cannot = "cannot use " + std::string(what);
-    if (name.find_first_of(blanks) != std::string_view::npos)
-        return message_text(cannot, name, "it holds a blank");
-    if (!file_name)
-        return {};
-    const std::size_t slash = name.find_first_of("/\\");
-    if (slash != std::string_view::npos)
-        return message_text(cannot, name, "it holds a '" + std::string(1, name[slash]) + "'");
-    const std::string fault = file_name_fault(name);
-    return fault.empty() ? fault : message_text(cannot, name, fault);
+    if (name.find_first_of(blanks) != std::string_view::npos) {
+        fail(field, cannot, told_name(slot), "it holds a blank");
+        return false;
+    }
+    const bool cut = names[static_cast<std::size_t>(slot)].cut;
+    const std::string fault = slot == out_file_slot ? out_name_fault(name, cut) : "";
+    if (!fault.empty()) {
+        fail(field, cannot, told_name(slot), fault);
+        return false;
+    }
+    return true;
 }
 
-// The out-header's fields as the page lists them, one a line: the data name as stored (shown as
-// names are in messages), the payload length, the four bytes carried from the source header.
+// Whether the in-file can be converted at all: its name is one the tool takes, and it holds a
+// source header. Warns when only its first bytes are used.
+bool in_file_usable(std::size_t read)
+{
+    const std::string name_fault = file_fault(name_of(in_file_slot), names[in_file_slot].cut);
+    if (!name_fault.empty()) {
+        fail(in_file_field, "cannot use in-file name", told_name(in_file_slot), name_fault);
+        return false;
+    }
+    const in_file_verdict verdict = judge_in_file(read);
+    if (verdict.in_count == 0) {
+        const message_parts parts = short_in_file();
+        fail(in_file_field, parts.what, told_name(in_file_slot), parts.reason);
+        return false;
+    }
+    if (verdict.cut) {
+        const message_parts parts = cut_in_file();
+        warning = message_text(parts.what, told_name(in_file_slot), parts.reason);
+    }
+    return true;
+}
+
+// The out-header's fields as the page lists them, one a line: the data name as stored, without the
+// 0 bytes that pad it (shown as names are in messages), the payload length, the four bytes
+// carried from the source header.
 std::string fields_of(std::size_t out_length)
 {
     constexpr std::size_t name_offset = 1;
@@ -61,14 +158,81 @@ std::string fields_of(std::size_t out_length)
     constexpr std::size_t carried_count = 4;
     const auto* name = reinterpret_cast<const char*>(image.data() + name_offset);
     const std::string_view field(name, name_field_size);
-    const std::string_view stored = field.substr(0, field.find('\0'));
+    const std::string_view stored = field.substr(0, field.find_last_not_of('\0') + 1);
     return shown_name(stored) + "\n" + std::to_string(out_length - out_header_size) + "\n" +
-           hex_of(image.data() + carried_offset, carried_count, carried_count);
+           hex_bytes(std::span(image).subspan(carried_offset, carried_count));
+}
+
+std::string header_of()
+{
+    std::string text;
+    for (std::size_t line = 0; line < out_header_size; line += header_line)
+        text += (line == 0 ? "" : "\n") + hex_bytes(std::span(image).subspan(line, header_line));
+    return text;
+}
+
+// The in-file's name without its last extension: "scene.bin" gives "scene", ".hidden" itself.
+std::string stem_of(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    return std::string(dot == 0 || dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+std::string lower_case(std::string_view name)
+{
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
+    return lower;
+}
+
+// Whether the out-file name that the example scripts give an in-file can be used in this batch.
+bool batch_name_usable(const std::string& out)
+{
+    const std::string fault = out_name_fault(out, false);
+    if (!fault.empty()) {
+        fail(in_file_field, "cannot use out-file name", out, fault);
+        return false;
+    }
+    if (std::find(batch_names.begin(), batch_names.end(), lower_case(out)) != batch_names.end()) {
+        fail(in_file_field, "cannot use out-file name", out, "another in-file is saved under it");
+        return false;
+    }
+    return true;
+}
+
+std::string read_reason(std::string_view error_name, std::string_view error_message)
+{
+    if (error_name == "NotFoundError")
+        return "it is no longer there";
+    if (error_name == "NotReadableError")
+        return "it was changed, or cannot be read, since it was chosen: choose it again";
+    return std::string(error_message);
 }
 
 } // namespace
 
 extern "C" {
+
+// Where the page puts a name's first bytes (at most name_capacity() of them, whole characters),
+// then says how many it put there and whether the name had more.
+char* name_buffer(int slot)
+{
+    return names[static_cast<std::size_t>(slot)].bytes.data();
+}
+
+std::size_t name_capacity()
+{
+    return answer_capacity;
+}
+
+void name_written(int slot, std::size_t length, int cut)
+{
+    typed_name& name = names[static_cast<std::size_t>(slot)];
+    name.length = std::min(length, name.bytes.size());
+    name.cut = cut != 0;
+}
 
 // Where the page puts the start of the chosen in-file, and how many bytes of it: one more than
 // is used, so that a longer in-file shows. The image is cleared first, so that a conversion owes
@@ -84,10 +248,10 @@ std::size_t in_file_bytes_wanted()
     return in_file_limit + 1;
 }
 
-// How many bytes of a data name go into the out-header, and how many could.
-std::size_t stored_name_bytes(const char* data_name)
+// How many bytes of the data name go into the out-header, and how many could.
+std::size_t stored_name_bytes()
 {
-    return std::min(std::string_view(data_name).size(), name_field_size);
+    return std::min(name_of(data_name_slot).size(), name_field_size);
 }
 
 std::size_t name_field_bytes()
@@ -95,40 +259,130 @@ std::size_t name_field_bytes()
     return name_field_size;
 }
 
-// Converts the `read` bytes that the page put in place (chosen says whether a file was chosen at
-// all). Returns the out-file's length, its bytes at out_file(); or 0, with failure_text() saying
-// why. warning_text() holds the warning for a long in-file, header_text() and fields_text() what
-// the page shows of the out-header.
-std::size_t convert(std::size_t read, int chosen, const char* in_file_name, const char* data_name,
-                    const char* out_file_name)
+// The data name and out-file name that an in-file suggests: its stem, and the stem with ".out".
+const char* suggested_data_name()
 {
-    failure.clear();
-    warning.clear();
-    header.clear();
-    fields.clear();
+    asked_name = stem_of(name_of(in_file_slot));
+    return asked_name.c_str();
+}
+
+const char* suggested_out_name()
+{
+    asked_name = stem_of(name_of(in_file_slot)) + std::string(out_extension);
+    return asked_name.c_str();
+}
+
+// Converts the `read` bytes that the page put in place with the typed names (chosen says whether
+// an in-file was chosen at all). Returns the out-file's length, its bytes at out_file(); or 0, with
+// failure_text() saying why and failure_field() which field is at fault. warning_text() holds the
+// warning for a long in-file, header_text() and fields_text() what the page shows of the
+// out-header, saved_text() what the page tells once the out-file is saved.
+std::size_t convert(std::size_t read, int chosen)
+{
+    clear_texts();
     if (chosen == 0) {
-        failure = message_text("no in-file", "", "none was chosen");
+        fail(in_file_field, "no in-file", "", "none was chosen");
         return 0;
     }
-    const in_file_verdict verdict = judge_in_file(read);
-    if (verdict.in_count == 0) {
-        const message_parts parts = short_in_file();
-        failure = message_text(parts.what, in_file_name, parts.reason);
+    if (!in_file_usable(read) || !name_usable(data_name_slot, data_name_field, "data name") ||
+        !name_usable(out_file_slot, out_file_field, "out-file name")) {
+        warning.clear();
         return 0;
     }
-    failure = answer_fault("data name", data_name, false);
-    if (failure.empty())
-        failure = answer_fault("out-file name", out_file_name, true);
-    if (!failure.empty())
-        return 0;
-    if (verdict.cut) {
-        const message_parts parts = cut_in_file();
-        warning = message_text(parts.what, in_file_name, parts.reason);
-    }
-    const std::size_t length = convert_in_file(image, read, data_name);
-    header = hex_of(image.data(), out_header_size, hex_per_line);
+    const std::size_t length = convert_in_file(image, read, name_of(data_name_slot));
+    header = header_of();
     fields = fields_of(length);
+    out_name = name_of(out_file_slot);
+    saved = "Saved " + shown_name(out_name) + " (" + std::to_string(length) + " bytes).";
     return length;
+}
+
+// The failure for an in-file (or, checked, an out-file) that the browser could not read: the
+// error's name and message as the browser gives them, or a folder.
+void read_failure(int out_file, const char* error_name, const char* error_message)
+{
+    clear_texts();
+    const std::string what = out_file != 0 ? "cannot read out-file" : "cannot read in-file";
+    fail(in_file_field, what, told_name(in_file_slot), read_reason(error_name, error_message));
+}
+
+void folder_failure(int out_file)
+{
+    clear_texts();
+    const std::string what = out_file != 0 ? "cannot open out-file" : "cannot open in-file";
+    fail(in_file_field, what, told_name(in_file_slot),
+         "it is a folder: choose or drop the files in it");
+}
+
+// Several in-files, each converted as the example scripts convert it: the data name is its stem,
+// the out-file name the stem with ".out", and a name holding a blank is skipped. start_batch()
+// begins one; convert_in_batch() converts the in-file whose name and bytes are in place, giving
+// the out-file's length (its name in out_name_text()) or 0 with failure_text().
+void start_batch()
+{
+    batch_names.clear();
+}
+
+std::size_t convert_in_batch(std::size_t read)
+{
+    clear_texts();
+    if (name_of(in_file_slot).find_first_of(blanks) != std::string_view::npos) {
+        fail(in_file_field, "skipped", told_name(in_file_slot),
+             "a name with blanks cannot be an answer");
+        return 0;
+    }
+    const std::string stem = stem_of(name_of(in_file_slot));
+    const std::string out = stem + std::string(out_extension);
+    if (!in_file_usable(read) || !batch_name_usable(out)) {
+        warning.clear();
+        return 0;
+    }
+    batch_names.push_back(lower_case(out));
+    out_name = out;
+    return convert_in_file(image, read, stem);
+}
+
+const char* zip_file_name()
+{
+    return zip_name.data();
+}
+
+// What the page tells of a batch: the zip saved, and how many in-files could not be converted.
+void batch_summary(std::size_t converted, std::size_t total, std::size_t zip_size)
+{
+    clear_texts();
+    const std::string in_files = std::to_string(total) + " in-files";
+    if (converted == 0) {
+        fail(in_file_field, "no out-file", "", "none of the " + in_files + " could be converted");
+        return;
+    }
+    saved = "Saved " + std::string(zip_name) + " (" + std::to_string(zip_size) +
+            " bytes): " + std::to_string(converted) + " of " + in_files + " converted.";
+    if (converted < total)
+        fail(in_file_field,
+             "cannot convert " + std::to_string(total - converted) + " of " + in_files, "",
+             "the table says why");
+}
+
+// Where the page puts the first bytes of a file to check, at most out_header_size of them.
+unsigned char* prepare_check()
+{
+    image.fill(0);
+    return image.data();
+}
+
+// Checks the file whose name and first `read` bytes are in place, `size` bytes long in all. Its
+// fields are in check_text(), one a line as field, found and what it should be, separated by tabs;
+// its last line says whether it is an out-file. Returns whether it is a well-formed one.
+int check(std::size_t read, double size)
+{
+    const out_file_check result = check_out_file(
+        std::span(image).first(std::min(read, out_header_size)), static_cast<std::uint64_t>(size));
+    check_lines.clear();
+    for (const field_check& field : result.fields)
+        check_lines += field.field + "\t" + field.found + "\t" + field.should_be + "\n";
+    check_lines += "'" + shown_name(told_name(in_file_slot)) + "' is " + result.summary + ".";
+    return result.well_formed ? 1 : 0;
 }
 
 const unsigned char* out_file()
@@ -136,9 +390,20 @@ const unsigned char* out_file()
     return image.data();
 }
 
+const char* shown_in_file_name()
+{
+    asked_name = shown_name(told_name(in_file_slot));
+    return asked_name.c_str();
+}
+
 const char* failure_text()
 {
     return failure.c_str();
+}
+
+int failure_field()
+{
+    return failure_at;
 }
 
 const char* warning_text()
@@ -154,6 +419,21 @@ const char* header_text()
 const char* fields_text()
 {
     return fields.c_str();
+}
+
+const char* saved_text()
+{
+    return saved.c_str();
+}
+
+const char* out_name_text()
+{
+    return out_name.c_str();
+}
+
+const char* check_text()
+{
+    return check_lines.c_str();
 }
 
 } // extern "C"

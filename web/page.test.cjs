@@ -1,24 +1,34 @@
 "use strict";
-// The page in Debian's chromium, headless, as a person uses it: files chosen, names typed, the
-// download compared byte for byte with the out-file written out by hand from its layout.
-// Run by CTest with BINCONV_PAGE (the page) and NODE_PATH (playwright-core) set.
+// The page in Debian's chromium, headless, as a person uses it: files chosen and dropped, names
+// typed, downloads compared byte for byte with the out-file written out by hand from its layout,
+// at phone widths, in dark and forced colours, checked by axe-core.
+// Run by CTest with BINCONV_PAGE (the page), NODE_PATH (the npm packages) and BINCONV_SCREENSHOTS
+// (where the pictures go) set.
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
+const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const http = require("node:http");
+const os = require("node:os");
+const path = require("node:path");
 const { chromium } = require("playwright-core");
 
 const pageUrl = "file://" + process.env.BINCONV_PAGE;
+const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+const screenshots = process.env.BINCONV_SCREENSHOTS;
 let browser;
+let work;
 // Every request for anything but the page itself and what it makes: there must be none.
 const requests = [];
 
 before(async () => {
   browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
+  work = fs.mkdtempSync(path.join(os.tmpdir(), "binconv-page-"));
 });
 
 after(async () => {
   await browser.close();
+  fs.rmSync(work, { recursive: true, force: true });
   assert.deepEqual(requests, [], "the page asked the network for something");
 });
 
@@ -57,8 +67,8 @@ function hexLines(bytes) {
   return lines.join("\n");
 }
 
-async function openPage() {
-  const context = await browser.newContext({ acceptDownloads: true });
+async function openPage({ ready = true, ...options } = {}) {
+  const context = await browser.newContext({ acceptDownloads: true, ...options });
   await context.route("**/*", (route) => {
     const url = route.request().url();
     if (/^(file|data|blob):/.test(url)) return route.continue();
@@ -73,32 +83,76 @@ async function openPage() {
   page.on("console", (line) => { if (line.type() === "error") errors.push(line.text()); });
   page.on("pageerror", (error) => errors.push(String(error)));
   await page.goto(pageUrl);
-  await page.waitForFunction(() => !document.getElementById("convert").disabled);
+  if (ready) await page.waitForFunction(() => !document.getElementById("convert").disabled);
   return { page, errors, close: () => context.close() };
 }
 
-// Fills the form and presses Convert. Returns the download's name and bytes (or null when there
-// was none) and the texts of the alert and the status.
-async function convert(page, { file, dataName, outName }) {
-  if (file) await page.getByLabel("In-file").setInputFiles({ name: file.name, mimeType: "application/octet-stream", buffer: Buffer.from(file.bytes) });
-  await page.getByLabel("Data name").fill(dataName);
-  await page.getByLabel("Out-file name").fill(outName);
+const inFileBuffer = (file) => ({ name: file.name, mimeType: "application/octet-stream", buffer: Buffer.from(file.bytes) });
+
+// Presses Convert and waits until the page has said something. Returns the download's name and
+// bytes (or null when there was none) and the texts of the alert and the status.
+async function pressConvert(page) {
   let download = null;
   const onDownload = (d) => { download = d; };
   page.on("download", onDownload);
   await page.getByRole("button", { name: "Convert" }).click();
   await page.waitForFunction(() => document.getElementById("failure").textContent !== "" ||
-    !document.getElementById("result").hidden);
+    document.getElementById("status").textContent !== "");
   // A download, if any, has been started by now; let it arrive.
   await page.waitForTimeout(100);
   page.off("download", onDownload);
   const result = {
-    alert: await page.getByRole("alert").textContent(),
-    status: await page.getByRole("status").textContent(),
+    alert: await page.locator("#failure").textContent(),
+    status: await page.locator("#status").textContent(),
     download: null,
   };
-  if (download) result.download = { name: download.suggestedFilename(), bytes: new Uint8Array(fs.readFileSync(await download.path())) };
+  if (download) {
+    result.download = { name: download.suggestedFilename(), path: await download.path() };
+    result.download.bytes = new Uint8Array(fs.readFileSync(result.download.path));
+  }
   return result;
+}
+
+// Fills the form and presses Convert; a file of null keeps what was chosen or dropped.
+async function convert(page, { file, dataName, outName }) {
+  if (file) await page.getByLabel("In-file").setInputFiles(inFileBuffer(file));
+  await page.getByLabel("Data name").fill(dataName);
+  await page.getByLabel("Out-file name").fill(outName);
+  return pressConvert(page);
+}
+
+// Drops what a person drags from elsewhere (real files or folders from a file manager, text from
+// another program) onto the element `selector`.
+async function drop(page, data, selector) {
+  await page.locator(selector).scrollIntoViewIfNeeded();
+  const box = await page.locator(selector).boundingBox();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  const cdp = await page.context().newCDPSession(page);
+  for (const type of ["dragEnter", "dragOver", "drop"]) await cdp.send("Input.dispatchDragEvent", { type, x, y, data });
+  await cdp.detach();
+}
+
+const dropPaths = (page, paths, selector) => drop(page, { items: [], files: paths, dragOperationsMask: 1 }, selector);
+
+// The field at fault is marked, described by the message, and has the focus.
+async function assertMarked(page, fieldId, messageId, label) {
+  const field = page.locator("#" + fieldId);
+  assert.equal(await field.getAttribute("aria-invalid"), "true", label);
+  assert.ok((await field.getAttribute("aria-describedby")).split(" ").includes(messageId), label);
+  assert.equal(await page.evaluate(() => document.activeElement.id), fieldId, label);
+  assert.equal(await page.locator("[aria-invalid]").count(), 1, label);
+}
+
+async function axeViolations(page) {
+  await page.evaluate(axeSource);
+  const result = await page.evaluate(() => axe.run());
+  return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+}
+
+// Neither the page nor anything on it scrolls sideways.
+async function sidewaysScroll(page) {
+  return page.evaluate(() => document.documentElement.scrollWidth - document.documentElement.clientWidth);
 }
 
 const cases = [
@@ -108,6 +162,7 @@ const cases = [
   { label: "over the limit", size: 70000, dataName: "BIG", outSize: 65657,
     warning: "warning: using only the first 65536 bytes of in-file 'in.bin': it is longer than 65536 bytes" },
   { label: "UTF-8 data name", size: 50, dataName: "日本語のデータ名", outSize: 171 },
+  { label: "data name holding a 0 byte", size: 50, dataName: "A\0B", outSize: 171 },
 ];
 
 for (const c of cases) {
@@ -116,10 +171,9 @@ for (const c of cases) {
     const inFile = sampleBytes(c.size);
     const r = await convert(page, { file: { name: "in.bin", bytes: inFile }, dataName: c.dataName, outName: "out.bin" });
     assert.equal(r.alert, "");
-    assert.equal(r.status, c.warning ?? "");
+    assert.equal(r.status, [c.warning, `Saved out.bin (${c.outSize} bytes).`].filter(Boolean).join("\n"));
     assert.ok(r.download, "nothing was downloaded");
     assert.equal(r.download.name, "out.bin");
-    assert.equal(r.download.bytes.length, c.outSize);
     assert.deepEqual(r.download.bytes, expectedOutFile(inFile, c.dataName));
     assert.equal(await page.getByLabel("Out-header bytes").textContent(), hexLines(r.download.bytes));
     assert.deepEqual(errors, []);
@@ -127,36 +181,73 @@ for (const c of cases) {
   });
 }
 
+test("choosing an in-file shows it and fills the empty names from its stem", async () => {
+  const { page, errors, close } = await openPage();
+  await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name: "scene.v2.bin", bytes: sampleBytes(40) }));
+  assert.equal(await page.locator("#chosen").textContent(), "Chosen: scene.v2.bin (40 bytes)");
+  assert.ok((await page.getByLabel("In-file").getAttribute("aria-describedby")).split(" ").includes("chosen"));
+  assert.equal(await page.getByLabel("Data name").inputValue(), "scene.v2");
+  assert.equal(await page.getByLabel("Out-file name").inputValue(), "scene.v2.out");
+  assert.equal(await page.locator("#stored").textContent(), "8 of 14 bytes stored");
+  // Names already typed are kept.
+  await page.getByLabel("Data name").fill("KEPT");
+  await page.getByLabel("Out-file name").fill("kept.out");
+  await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name: "other.bin", bytes: sampleBytes(40) }));
+  assert.equal(await page.getByLabel("Data name").inputValue(), "KEPT");
+  assert.equal(await page.getByLabel("Out-file name").inputValue(), "kept.out");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("the out-file is told, and can be downloaded again from a link", async () => {
+  const { page, errors, close } = await openPage();
+  const inFile = sampleBytes(300, 4);
+  const r = await convert(page, { file: { name: "in.bin", bytes: inFile }, dataName: "AGAIN", outName: "again.out" });
+  assert.equal(r.status, "Saved again.out (421 bytes).");
+  assert.equal(await page.getByRole("status").first().textContent(), "Saved again.out (421 bytes).");
+  const link = page.getByRole("link", { name: "Download again.out again" });
+  assert.ok(await link.isVisible());
+  const [again] = await Promise.all([page.waitForEvent("download"), link.click()]);
+  assert.equal(again.suggestedFilename(), "again.out");
+  assert.deepEqual(new Uint8Array(fs.readFileSync(await again.path())), expectedOutFile(inFile, "AGAIN"));
+  assert.deepEqual(errors, []);
+  await close();
+});
+
 test("a small fixture shows its out-header and fields", async () => {
   const { page, errors, close } = await openPage();
   const inFile = new Uint8Array([0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x50, 0x41, 0x59]);
   const r = await convert(page, { file: { name: "in.bin", bytes: inFile }, dataName: "ABC", outName: "scene.out" });
   const header = [0x01, 0x41, 0x42, 0x43, ...Array(11).fill(0), 0x0d, 0x00, 0x0d, 0x03, 0x00, 0x11, 0x12, 0x15, 0x16];
   assert.deepEqual([...r.download.bytes.subarray(0, 24)], header);
-  assert.equal(await page.getByRole("cell").nth(0).textContent(), "ABC");
-  assert.equal(await page.getByRole("cell").nth(1).textContent(), "3");
-  assert.equal(await page.getByRole("cell").nth(2).textContent(), "11 12 15 16");
-  if (process.env.BINCONV_SCREENSHOT) await page.screenshot({ path: process.env.BINCONV_SCREENSHOT, fullPage: true });
+  const fields = page.getByRole("table", { name: "Out-header fields" }).getByRole("cell");
+  assert.equal(await fields.nth(0).textContent(), "ABC");
+  assert.equal(await fields.nth(1).textContent(), "3");
+  assert.equal(await fields.nth(2).textContent(), "11 12 15 16");
+  // The README's picture: a conversion, and its out-file checked.
+  await page.getByLabel("Out-file", { exact: true }).setInputFiles({ name: "scene.out", mimeType: "application/octet-stream", buffer: Buffer.from(r.download.bytes) });
+  await page.waitForFunction(() => document.getElementById("check-summary").textContent !== "");
+  if (screenshots) await page.screenshot({ path: path.join(screenshots, "page.png"), fullPage: true });
   assert.deepEqual(errors, []);
   await close();
 });
 
 const failures = [
-  { label: "no file chosen", file: null, alert: "no in-file: none was chosen" },
+  { label: "no file chosen", file: null, alert: "no in-file: none was chosen", field: "in-file" },
   { label: "an empty in-file", file: { name: "empty.bin", bytes: new Uint8Array(0) },
-    alert: "cannot convert in-file 'empty.bin': shorter than the 7-byte source header" },
+    alert: "cannot convert in-file 'empty.bin': shorter than the 7-byte source header", field: "in-file" },
   { label: "an in-file shorter than the source header", file: { name: "short.bin", bytes: sampleBytes(6) },
-    alert: "cannot convert in-file 'short.bin': shorter than the 7-byte source header" },
-  { label: "an empty data name", dataName: "", alert: "no data name: it is empty" },
-  { label: "a data name with a blank", dataName: "MY NAME", alert: "cannot use data name 'MY NAME': it holds a blank" },
-  { label: "an empty out-file name", outName: "", alert: "no out-file name: it is empty" },
-  { label: "an out-file name with a blank", outName: "my scene.out", alert: "cannot use out-file name 'my scene.out': it holds a blank" },
-  { label: "an out-file name with a slash", outName: "sub/x.out", alert: "cannot use out-file name 'sub/x.out': it holds a '/'" },
-  { label: "an out-file name with a backslash", outName: "sub\\x.out", alert: "cannot use out-file name 'sub\\x.out': it holds a '\\'" },
-  { label: "an out-file name too long", outName: "n".repeat(256), alert: `cannot use out-file name '${"n".repeat(256)}': longer than 255 bytes` },
+    alert: "cannot convert in-file 'short.bin': shorter than the 7-byte source header", field: "in-file" },
+  { label: "an empty data name", dataName: "", alert: "no data name: it is empty", field: "data-name" },
+  { label: "a data name with a blank", dataName: "MY NAME", alert: "cannot use data name 'MY NAME': it holds a blank", field: "data-name" },
+  { label: "an empty out-file name", outName: "", alert: "no out-file name: it is empty", field: "out-file" },
+  { label: "an out-file name with a blank", outName: "my scene.out", alert: "cannot use out-file name 'my scene.out': it holds a blank", field: "out-file" },
+  { label: "an out-file name with a slash", outName: "sub/x.out", alert: "cannot use out-file name 'sub/x.out': it holds a '/'", field: "out-file" },
+  { label: "an out-file name with a backslash", outName: "sub\\x.out", alert: "cannot use out-file name 'sub\\x.out': it holds a '\\'", field: "out-file" },
+  { label: "an out-file name too long", outName: "n".repeat(256), alert: `cannot use out-file name '${"n".repeat(256)}': longer than 255 bytes`, field: "out-file" },
 ];
 
-test("every failure is told and nothing is downloaded", async () => {
+test("every failure is told, its field marked, and nothing is downloaded", async () => {
   const { page, errors, close } = await openPage();
   for (const f of failures) {
     await page.getByLabel("In-file").setInputFiles([]);
@@ -165,8 +256,62 @@ test("every failure is told and nothing is downloaded", async () => {
       dataName: f.dataName ?? "N", outName: f.outName ?? "out.bin",
     });
     assert.equal(r.alert, f.alert, f.label);
+    assert.equal(r.status, "", f.label);
     assert.equal(r.download, null, f.label);
     assert.equal(await page.locator("#result").isHidden(), true, f.label);
+    await assertMarked(page, f.field, "failure", f.label);
+  }
+  // A conversion that works clears the marks.
+  const r = await convert(page, { file: { name: "in.bin", bytes: sampleBytes(100) }, dataName: "N", outName: "out.bin" });
+  assert.equal(r.alert, "");
+  assert.equal(await page.locator("[aria-invalid]").count(), 0);
+  assert.equal(await page.getByLabel("Out-file name").getAttribute("aria-describedby"), "out-file-hint");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+// Out-file names typed, and what happens: saved under exactly that name, or refused saying why
+// (a browser would save it under another name).
+const browserChanged = ", which browsers do not save as typed";
+const savedNames = [
+  { name: "scene.out" },
+  { name: "é日本語😀.out" },
+  { name: "a\u00a0b.out" },
+  { name: "a~b..c#;'.out" },
+  { name: "..", reason: "it starts with a '.'" + browserChanged },
+  { name: ".", reason: "it starts with a '.'" + browserChanged },
+  { name: ".hidden", reason: "it starts with a '.'" + browserChanged },
+  { name: "trail.", reason: "it ends with a '.'" + browserChanged },
+  { name: "~x", reason: "it starts with a '~'" + browserChanged },
+  { name: "x.out~", reason: "it ends with a '~'" + browserChanged },
+  { name: "a:b.out", reason: "it holds a ':'" + browserChanged },
+  { name: 'x*?<>|".out', reason: "it holds a '*'" + browserChanged },
+  { name: "x?.out", reason: "it holds a '?'" + browserChanged },
+  { name: "a\u0001b", shown: "a\\x01b", reason: "it holds the control character U+0001" + browserChanged },
+  { name: "a\u0085b", shown: "a\\xC2\\x85b", reason: "it holds the control character U+0085" + browserChanged },
+  { name: "a\u200bb", reason: "it holds the invisible character U+200B" + browserChanged },
+  { name: "a\u202eb", shown: "a\\xE2\\x80\\xAEb", reason: "it holds the invisible character U+202E" + browserChanged },
+  { name: "a\ufeffb", reason: "it holds the invisible character U+FEFF" + browserChanged },
+  { name: "a\u{E0001}b", reason: "it holds the invisible character U+E0001" + browserChanged },
+  { name: "a\ufdd0b", reason: "it holds the noncharacter U+FDD0" + browserChanged },
+  { name: "\u00a0x", reason: "it starts with the blank U+00A0" + browserChanged },
+  { name: "x\u3000", reason: "it ends with the blank U+3000" + browserChanged },
+  { name: "a\0b", shown: "a\\x00b", reason: "it holds a 0 byte" },
+];
+
+test("an out-file name is saved exactly as typed, or refused saying why", async () => {
+  const { page, errors, close } = await openPage();
+  await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name: "in.bin", bytes: sampleBytes(50) }));
+  for (const s of savedNames) {
+    const r = await convert(page, { file: null, dataName: "N", outName: s.name });
+    if (s.reason === undefined) {
+      assert.equal(r.alert, "", s.name);
+      assert.equal(r.download.name, s.name);
+      assert.equal(r.status, `Saved ${s.name} (171 bytes).`);
+    } else {
+      assert.equal(r.alert, `cannot use out-file name '${s.shown ?? s.name}': ${s.reason}`);
+      assert.equal(r.download, null, s.name);
+    }
   }
   assert.deepEqual(errors, []);
   await close();
@@ -176,7 +321,7 @@ test("names are shown as text, escaped as in the tool's messages", async () => {
   const { page, errors, close } = await openPage();
   const r = await convert(page, { file: { name: "in.bin", bytes: sampleBytes(20) }, dataName: "<b>x</b>\u202e", outName: "out.bin" });
   assert.equal(r.alert, "");
-  assert.equal(await page.getByRole("cell").nth(0).textContent(), "<b>x</b>\\xE2\\x80\\xAE");
+  assert.equal(await page.locator("#field-name").textContent(), "<b>x</b>\\xE2\\x80\\xAE");
   assert.equal(await page.locator("td b").count(), 0);
   assert.deepEqual(errors, []);
   await close();
@@ -190,6 +335,206 @@ test("the page counts the data name's stored bytes as it is typed", async () => 
   assert.equal(await stored.textContent(), "5 of 14 bytes stored");
   await page.getByLabel("Data name").fill("A_NAME_OF_TWENTY_XYZ");
   assert.equal(await stored.textContent(), "14 of 14 bytes stored");
+  await close();
+});
+
+// Pasted, as a person would paste it: no typing of two million keys.
+async function paste(page, label, text) {
+  await page.getByLabel(label).evaluate((input, value) => {
+    input.value = value;
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+  }, text);
+}
+
+test("names of two million characters neither break the page nor cost more than their first bytes", async () => {
+  const { page, errors, close } = await openPage();
+  const inFile = sampleBytes(100, 6);
+  await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name: "in.bin", bytes: inFile }));
+  await paste(page, "Data name", "ü".repeat(2_000_000));
+  assert.equal(await page.locator("#stored").textContent(), "14 of 14 bytes stored");
+  await page.getByLabel("Out-file name").fill("long.out");
+  let r = await pressConvert(page);
+  assert.equal(r.alert, "");
+  assert.deepEqual(r.download.bytes, expectedOutFile(inFile, "ü".repeat(7)));
+
+  await paste(page, "Out-file name", "n".repeat(2_000_000));
+  r = await pressConvert(page);
+  assert.equal(r.alert, `cannot use out-file name '${"n".repeat(256)}\u2026': longer than 255 bytes`);
+  await paste(page, "Data name", "a b".repeat(700_000));
+  r = await pressConvert(page);
+  assert.match(r.alert, /^cannot use data name 'a ba ba b.*\u2026': it holds a blank$/);
+
+  r = await convert(page, { file: null, dataName: "AFTER", outName: "after.out" });
+  assert.equal(r.alert, "");
+  assert.deepEqual(r.download.bytes, expectedOutFile(inFile, "AFTER"));
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("an in-file changed or deleted after it was chosen is told, not read", async () => {
+  const { page, errors, close } = await openPage();
+  for (const [name, spoil, reason] of [
+    ["changed.bin", (file) => fs.writeFileSync(file, sampleBytes(50, 2)),
+      "it was changed, or cannot be read, since it was chosen: choose it again"],
+    ["deleted.bin", (file) => fs.rmSync(file), "it is no longer there"],
+  ]) {
+    const file = path.join(work, name);
+    fs.writeFileSync(file, sampleBytes(100, 3));
+    await page.getByLabel("In-file").setInputFiles(file);
+    spoil(file);
+    const r = await convert(page, { file: null, dataName: "N", outName: "out.bin" });
+    assert.equal(r.alert, `cannot read in-file '${name}': ${reason}`);
+    assert.equal(r.download, null);
+    await assertMarked(page, "in-file", "failure", name);
+  }
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("a file dropped onto the page is shown and is the in-file; a folder is told", async () => {
+  const { page, errors, close } = await openPage();
+  const inFile = sampleBytes(300, 11);
+  fs.writeFileSync(path.join(work, "dropped.bin"), inFile);
+  fs.mkdirSync(path.join(work, "photos"), { recursive: true });
+  await dropPaths(page, [path.join(work, "dropped.bin")], "#convert-heading");
+  assert.equal(await page.locator("#chosen").textContent(), "Chosen: dropped.bin (300 bytes)");
+  assert.equal(await page.getByLabel("In-file").evaluate((input) => input.files[0].name), "dropped.bin");
+  let r = await convert(page, { file: null, dataName: "DROPPED", outName: "dropped.out" });
+  assert.equal(r.alert, "");
+  assert.deepEqual(r.download.bytes, expectedOutFile(inFile, "DROPPED"));
+
+  await dropPaths(page, [path.join(work, "photos")], "#convert-heading");
+  assert.equal(await page.locator("#chosen").textContent(), "Chosen: photos (a folder)");
+  r = await pressConvert(page);
+  assert.equal(r.alert, "cannot open in-file 'photos': it is a folder: choose or drop the files in it");
+  assert.equal(r.download, null);
+  await assertMarked(page, "in-file", "failure", "a folder");
+
+  // Text dragged into a field is typed there, not taken for a file.
+  await page.getByLabel("Data name").fill("");
+  await drop(page, { items: [{ mimeType: "text/plain", data: "DRAGGED" }], dragOperationsMask: 1 }, "#data-name");
+  assert.equal(await page.getByLabel("Data name").inputValue(), "DRAGGED");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+// Converts several in-files at once; returns the zip's entries by name, as unzip reads them.
+async function convertMany(page, files) {
+  await page.getByLabel("In-file").setInputFiles(files.map(inFileBuffer));
+  const r = await pressConvert(page);
+  r.rows = await page.locator("#batch-rows tr").evaluateAll((rows) => rows.map((row) => [...row.cells].map((cell) => cell.textContent)));
+  r.entries = {};
+  if (r.download) {
+    for (const name of execFileSync("unzip", ["-Z1", r.download.path], { encoding: "utf8" }).split("\n").filter(Boolean))
+      r.entries[name] = new Uint8Array(execFileSync("unzip", ["-p", r.download.path, name]));
+  }
+  return r;
+}
+
+test("several in-files are converted into one zip, each as the example scripts convert it", async () => {
+  const { page, errors, close } = await openPage();
+  const one = sampleBytes(500, 1);
+  const two = sampleBytes(7, 2);
+  const r = await convertMany(page, [{ name: "one.bin", bytes: one }, { name: "two.bin", bytes: two }, { name: "six.bin", bytes: sampleBytes(6) }]);
+  assert.equal(await page.getByLabel("Data name").isDisabled(), true);
+  assert.equal(r.download.name, "binconv-out.zip");
+  assert.deepEqual(Object.keys(r.entries), ["one.out", "two.out"]);
+  assert.deepEqual(r.entries["one.out"], expectedOutFile(one, "one"));
+  assert.deepEqual(r.entries["two.out"], expectedOutFile(two, "two"));
+  assert.deepEqual(r.rows, [
+    ["one.bin", "one.out", "621"],
+    ["two.bin", "two.out", "128"],
+    ["six.bin", "", "cannot convert in-file 'six.bin': shorter than the 7-byte source header"],
+  ]);
+  assert.equal(r.status, `Saved binconv-out.zip (${r.download.bytes.length} bytes): 2 of 3 in-files converted.`);
+  assert.equal(r.alert, "cannot convert 1 of 3 in-files: the table says why");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("in a batch, names that cannot be answers or would collide are told, and the rest converted", async () => {
+  const { page, errors, close } = await openPage();
+  const r = await convertMany(page, [
+    { name: "a b.bin", bytes: sampleBytes(20) },
+    { name: "Dup.bin", bytes: sampleBytes(20, 2) },
+    { name: "dup.dat", bytes: sampleBytes(20, 3) },
+    { name: "~x.bin", bytes: sampleBytes(20) },
+    { name: "big.bin", bytes: sampleBytes(70000, 4) },
+  ]);
+  assert.deepEqual(r.rows, [
+    ["a b.bin", "", "skipped 'a b.bin': a name with blanks cannot be an answer"],
+    ["Dup.bin", "Dup.out", "141"],
+    ["dup.dat", "", "cannot use out-file name 'dup.out': another in-file is saved under it"],
+    ["~x.bin", "", "cannot use out-file name '~x.out': it starts with a '~'" + browserChanged],
+    ["big.bin", "big.out", "65657; warning: using only the first 65536 bytes of in-file 'big.bin': it is longer than 65536 bytes"],
+  ]);
+  assert.deepEqual(Object.keys(r.entries), ["Dup.out", "big.out"]);
+  assert.deepEqual(r.entries["Dup.out"], expectedOutFile(sampleBytes(20, 2), "Dup"));
+
+  // Nothing to save: told, and no zip.
+  const none = await convertMany(page, [{ name: "e.bin", bytes: new Uint8Array(0) }, { name: "f g.bin", bytes: sampleBytes(9) }]);
+  assert.equal(none.alert, "no out-file: none of the 2 in-files could be converted");
+  assert.equal(none.download, null);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("a folder dropped with a file: the file is converted, the folder told", async () => {
+  const { page, errors, close } = await openPage();
+  const inFile = sampleBytes(64, 8);
+  fs.writeFileSync(path.join(work, "with.bin"), inFile);
+  fs.mkdirSync(path.join(work, "album"), { recursive: true });
+  await dropPaths(page, [path.join(work, "album"), path.join(work, "with.bin")], "#convert-heading");
+  const r = await pressConvert(page);
+  assert.equal(r.alert, "cannot convert 1 of 2 in-files: the table says why");
+  assert.equal(await page.locator("#batch-rows tr").first().textContent(), "album" + "cannot open in-file 'album': it is a folder: choose or drop the files in it");
+  assert.equal(r.download.name, "binconv-out.zip");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("an out-file is checked field by field, chosen or dropped", async () => {
+  const { page, errors, close } = await openPage();
+  const r = await convert(page, { file: { name: "in.bin", bytes: sampleBytes(1000, 5) }, dataName: "CHECKED", outName: "good.out" });
+  const good = r.download.bytes;
+  const checkFile = page.getByLabel("Out-file", { exact: true });
+  const rows = () => page.locator("#check-rows tr").evaluateAll((all) => all.map((row) => [...row.cells].map((cell) => cell.textContent)));
+  const check = async (name, bytes) => {
+    await checkFile.setInputFiles({ name, mimeType: "application/octet-stream", buffer: Buffer.from(bytes) });
+    await page.waitForFunction(() => document.getElementById("check-summary").textContent !== "");
+    return page.locator("#check-summary").textContent();
+  };
+
+  assert.equal(await check("good.out", good), "'good.out' is a well-formed out-file.");
+  assert.deepEqual((await rows()).map((row) => row[2]), Array(7).fill("\u2713 yes"));
+
+  const broken = good.slice(0, 900);
+  broken[0] = 0x02;
+  assert.equal(await check("broken.out", broken), "'broken.out' is not a well-formed out-file: wrong leading byte, payload length.");
+  const marked = (await rows()).filter((row) => row[2] !== "\u2713 yes");
+  assert.deepEqual(marked, [
+    ["Leading byte (0)", "02", "\u2717 no, should be 01"],
+    ["Payload length (18 to 19)", "993", "\u2717 no, should be 772, the bytes after the out-header"],
+  ]);
+
+  assert.equal(await check("tiny.out", good.slice(0, 20)), "'tiny.out' is not an out-file: shorter than the 128-byte out-header.");
+  assert.equal(await page.locator("#check-fields").isHidden(), true);
+
+  fs.writeFileSync(path.join(work, "dropped.out"), good);
+  await dropPaths(page, [path.join(work, "dropped.out")], "#check-heading");
+  await page.waitForFunction(() => document.getElementById("check-summary").textContent.includes("dropped.out"));
+  assert.equal(await page.locator("#check-summary").textContent(), "'dropped.out' is a well-formed out-file.");
+  assert.equal(await page.locator("#chosen").textContent(), "Chosen: in.bin (1000 bytes)", "the in-file stays");
+
+  fs.writeFileSync(path.join(work, "gone.out"), good);
+  await checkFile.setInputFiles(path.join(work, "gone.out"));
+  await page.waitForFunction(() => document.getElementById("check-summary").textContent.includes("gone.out"));
+  fs.rmSync(path.join(work, "gone.out"));
+  await checkFile.evaluate((input) => input.dispatchEvent(new Event("change")));
+  await page.waitForFunction(() => document.getElementById("check-failure").textContent !== "");
+  assert.equal(await page.locator("#check-failure").textContent(), "cannot read out-file 'gone.out': it is no longer there");
+  await assertMarked(page, "check-file", "check-failure", "gone");
+  assert.deepEqual(errors, []);
   await close();
 });
 
@@ -208,7 +553,7 @@ test("a second conversion owes nothing to the first", async () => {
   await convert(page, { file: { name: "big.bin", bytes: sampleBytes(70000, 3) }, dataName: "A_LONG_DATA_NAME", outName: "first.out" });
   const second = sampleBytes(9, 5);
   const r = await convert(page, { file: { name: "small.bin", bytes: second }, dataName: "S", outName: "second.out" });
-  assert.equal(r.status, "");
+  assert.equal(r.status, "Saved second.out (130 bytes).");
   assert.equal(r.download.name, "second.out");
   assert.deepEqual(r.download.bytes, expectedOutFile(second, "S"));
   assert.deepEqual(errors, []);
@@ -217,17 +562,41 @@ test("a second conversion owes nothing to the first", async () => {
 
 test("the keyboard alone converts", async () => {
   const { page, errors, close } = await openPage();
-  await page.getByLabel("In-file").setInputFiles({ name: "in.bin", mimeType: "application/octet-stream", buffer: Buffer.from(sampleBytes(30)) });
+  await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name: "in.bin", bytes: sampleBytes(30) }));
   await page.getByLabel("In-file").focus();
   await page.keyboard.press("Tab");
+  await page.keyboard.press("Control+A");
   await page.keyboard.type("KEYS");
   await page.keyboard.press("Tab");
+  await page.keyboard.press("Control+A");
   await page.keyboard.type("keys.out");
   const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);
   assert.equal(download.suggestedFilename(), "keys.out");
   assert.deepEqual(new Uint8Array(fs.readFileSync(await download.path())), expectedOutFile(sampleBytes(30), "KEYS"));
   assert.deepEqual(errors, []);
   await close();
+});
+
+test("without WebAssembly or JavaScript, the page says what it needs", async () => {
+  const noWasm = await browser.newContext();
+  await noWasm.addInitScript(() => { delete globalThis.WebAssembly; });
+  const page = await noWasm.newPage();
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(String(error)));
+  await page.goto(pageUrl);
+  await page.waitForFunction(() => document.getElementById("failure").textContent !== "");
+  assert.match(await page.locator("#failure").textContent(), /^This page needs WebAssembly, which this browser has turned off or does not have/);
+  assert.equal(await page.getByRole("button", { name: "Convert" }).isDisabled(), true);
+  assert.deepEqual(errors, []);
+  await noWasm.close();
+
+  const noScript = await browser.newContext({ javaScriptEnabled: false });
+  const still = await noScript.newPage();
+  await still.goto(pageUrl);
+  // Text matching passes over <noscript>; the paragraph itself shows.
+  assert.ok(await still.locator("noscript > p").isVisible());
+  assert.match(await still.locator("main").innerText(), /^This page needs JavaScript, which this browser has turned off for it/);
+  await noScript.close();
 });
 
 test("served by a static web server, it works the same and asks for nothing else", async () => {
@@ -254,17 +623,79 @@ test("served by a static web server, it works the same and asks for nothing else
   server.close();
 });
 
-test("a file dropped onto the page is the in-file", async () => {
-  const { page, errors, close } = await openPage();
-  const inFile = sampleBytes(300, 11);
-  await page.evaluate((bytes) => {
-    const transfer = new DataTransfer();
-    transfer.items.add(new File([new Uint8Array(bytes)], "dropped.bin"));
-    document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
-  }, [...inFile]);
-  const r = await convert(page, { file: null, dataName: "DROPPED", outName: "dropped.out" });
-  assert.equal(r.alert, "");
-  assert.deepEqual(r.download.bytes, expectedOutFile(inFile, "DROPPED"));
-  assert.deepEqual(errors, []);
-  await close();
+// The states a person sees: each is checked by axe-core, and at 320 and 390 pixels nothing
+// scrolls sideways.
+const states = [
+  ["initial", async () => {}],
+  ["converted", (page) => convert(page, { file: { name: "in.bin", bytes: sampleBytes(100) }, dataName: "N", outName: "out.bin" })],
+  ["warned", (page) => convert(page, { file: { name: "in.bin", bytes: sampleBytes(70000) }, dataName: "N", outName: "out.bin" })],
+  ["failed on a long name", (page) => convert(page, { file: { name: "in.bin", bytes: sampleBytes(100) }, dataName: "N", outName: "x".repeat(255) + ":" })],
+  ["several converted", (page) => convertMany(page, [{ name: "a.bin", bytes: sampleBytes(100) }, { name: "y".repeat(200) + ".bin", bytes: sampleBytes(3) }])],
+  ["out-file checked", async (page) => {
+    await page.getByLabel("Out-file", { exact: true }).setInputFiles({ name: "z".repeat(200) + ".out", mimeType: "application/octet-stream", buffer: Buffer.alloc(300, 1) });
+    await page.waitForFunction(() => document.getElementById("check-summary").textContent !== "");
+  }],
+];
+
+for (const scheme of ["light", "dark"]) {
+  test(`in every state, axe-core finds nothing and nothing scrolls sideways (${scheme})`, async () => {
+    const { page, errors, close } = await openPage({ colorScheme: scheme });
+    for (const [label, reach] of states) {
+      await page.setViewportSize({ width: 1280, height: 800 });
+      await reach(page);
+      assert.deepEqual(await axeViolations(page), [], label);
+      for (const width of [320, 390]) {
+        await page.setViewportSize({ width, height: 844 });
+        assert.equal(await sidewaysScroll(page), 0, `${label} at ${width} px`);
+      }
+    }
+    // The hex block scrolls within itself, and can be scrolled from the keyboard.
+    await convert(page, { file: { name: "in.bin", bytes: sampleBytes(100) }, dataName: "N", outName: "out.bin" });
+    await page.setViewportSize({ width: 320, height: 844 });
+    const hex = page.getByRole("region", { name: "Out-header bytes" });
+    assert.ok(await hex.evaluate((pre) => pre.scrollWidth > pre.clientWidth && pre.tabIndex === 0));
+    if (screenshots) await page.screenshot({ path: path.join(screenshots, `page-320-${scheme}.png`), fullPage: true });
+    assert.deepEqual(errors, []);
+    await close();
+  });
+}
+
+// WCAG's contrast ratio of two computed colours.
+function contrast(first, second) {
+  const luminance = (color) => {
+    const [r, g, b] = color.match(/[\d.]+/g).slice(0, 3).map((v) => {
+      const c = Number(v) / 255;
+      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [light, dark] = [luminance(first), luminance(second)].sort((a, b) => b - a);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+test("the button and the focus ring show in dark and forced colours, the ring at 3:1 at least", async () => {
+  for (const [label, media] of [["light", { colorScheme: "light" }], ["dark", { colorScheme: "dark" }],
+    ["forced", { forcedColors: "active" }], ["forced-dark", { forcedColors: "active", colorScheme: "dark" }]]) {
+    const { page, errors, close } = await openPage();
+    await page.emulateMedia(media);
+    await page.getByLabel("Out-file name").focus();
+    await page.keyboard.press("Tab");
+    const look = await page.getByRole("button", { name: "Convert" }).evaluate((button) => {
+      const style = getComputedStyle(button);
+      return { focused: document.activeElement === button, outline: style.outlineColor, outlineStyle: style.outlineStyle,
+        outlineWidth: parseFloat(style.outlineWidth), border: style.borderTopColor, borderWidth: parseFloat(style.borderTopWidth),
+        back: style.backgroundColor, text: style.color, page: getComputedStyle(document.body).backgroundColor };
+    });
+    assert.ok(look.focused, label);
+    assert.equal(look.outlineStyle, "solid", label);
+    assert.ok(look.outlineWidth >= 2, label);
+    assert.ok(contrast(look.outline, look.page) >= 3, `${label}: focus ring ${look.outline} on ${look.page}`);
+    // The button stands out from the page by its fill or by its border.
+    assert.ok(contrast(look.back, look.page) >= 3 || (look.borderWidth >= 1 && contrast(look.border, look.page) >= 3), `${label}: ${JSON.stringify(look)}`);
+    assert.ok(contrast(look.text, look.back) >= 4.5, `${label}: button text`);
+    if (label === "dark") assert.ok(contrast(look.page, "rgb(255, 255, 255)") > 10, "the dark scheme is dark");
+    if (screenshots) await page.screenshot({ path: path.join(screenshots, `page-${label}.png`), fullPage: true });
+    assert.deepEqual(errors, []);
+    await close();
+  }
 });

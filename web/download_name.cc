@@ -1,0 +1,123 @@
+#include "download_name.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "report.h"
+
+namespace {
+
+using code_point_range = std::pair<char32_t, char32_t>;
+
+// Unicode's format characters (general category Cf, Unicode 15.1): invisible, and replaced by
+// browsers when they save a file.
+constexpr std::array<code_point_range, 21> format_characters{{
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+    {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+    {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+    {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+}};
+
+// The white space beyond ASCII's blanks, which browsers replace at either end of a name.
+constexpr std::array<code_point_range, 7> other_white_space{{
+    {0x00A0, 0x00A0},
+    {0x1680, 0x1680},
+    {0x2000, 0x200A},
+    {0x2028, 0x2029},
+    {0x202F, 0x202F},
+    {0x205F, 0x205F},
+    {0x3000, 0x3000},
+}};
+
+// Characters that no file name may hold on some system, and the ends that some systems drop.
+constexpr std::string_view reserved_characters = "\"*:<>?|";
+constexpr std::string_view dropped_ends = ".~";
+
+template <std::size_t count>
+bool is_in(char32_t c, const std::array<code_point_range, count>& ranges)
+{
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [c](const code_point_range& r) { return c >= r.first && c <= r.second; });
+}
+
+bool is_control(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// U+FDD0 to U+FDEF, and the last two code points of every plane.
+bool is_noncharacter(char32_t c)
+{
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFEU) == 0xFFFEU;
+}
+
+// The code points of text that is valid UTF-8.
+std::u32string code_points(std::string_view text)
+{
+    std::u32string points;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        constexpr std::array<unsigned, 5> lead_bits{0, 0x7F, 0x1F, 0x0F, 0x07};
+        char32_t c = lead & lead_bits[length];
+        for (std::size_t k = 1; k < length; ++k)
+            c = (c << 6U) | (static_cast<unsigned char>(text[i + k]) & 0x3FU);
+        points += c;
+        i += length;
+    }
+    return points;
+}
+
+std::string code_point_text(char32_t c)
+{
+    constexpr std::array<char, 17> digits{"0123456789ABCDEF"};
+    std::string text;
+    for (auto rest = static_cast<std::uint32_t>(c); rest != 0 || text.size() < 4; rest >>= 4U)
+        text.insert(text.begin(), digits[rest & 0x0FU]);
+    return "U+" + text;
+}
+
+std::string character_fault(char32_t c)
+{
+    if (is_control(c))
+        return "it holds the control character " + code_point_text(c);
+    if (is_in(c, format_characters))
+        return "it holds the invisible character " + code_point_text(c);
+    if (is_noncharacter(c))
+        return "it holds the noncharacter " + code_point_text(c);
+    if (c < 0x80 && reserved_characters.find(static_cast<char>(c)) != std::string_view::npos)
+        return "it holds a '" + std::string(1, static_cast<char>(c)) + "'";
+    return {};
+}
+
+std::string end_fault(char32_t c, std::string_view end)
+{
+    const std::string where = "it " + std::string(end) + " with ";
+    if (c < 0x80 && dropped_ends.find(static_cast<char>(c)) != std::string_view::npos)
+        return where + "a '" + std::string(1, static_cast<char>(c)) + "'";
+    if (is_in(c, other_white_space))
+        return where + "the blank " + code_point_text(c);
+    return {};
+}
+
+} // namespace
+
+std::string download_name_fault(std::string_view name)
+{
+    if (name.empty())
+        return {};
+    if (!is_valid_utf8(name))
+        return "it is not valid UTF-8";
+    const std::u32string points = code_points(name);
+    for (const char32_t c : points) {
+        std::string fault = character_fault(c);
+        if (!fault.empty())
+            return fault;
+    }
+    std::string fault = end_fault(points.front(), "starts");
+    return fault.empty() ? end_fault(points.back(), "ends") : fault;
+}
