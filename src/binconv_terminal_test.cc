@@ -64,6 +64,7 @@ struct TerminalSetUp {
     bool under_shell = false;   // started by "sh -c", which says "survived" when the tool ends
     fs::path stderr_path{};     // standard error goes here instead of the terminal
     bool editor = true;         // keys wait for the line editor to have the terminal
+    std::vector<std::string> launcher{}; // the command that starts the tool, before it
 };
 
 struct TerminalRun {
@@ -95,7 +96,9 @@ pid_t tool_pid(pid_t started, bool under_shell)
 TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps,
                             const TerminalSetUp& set_up = {})
 {
-    std::vector<std::string> words = tool_command(BINCONV_PATH);
+    std::vector<std::string> words = set_up.launcher;
+    for (const std::string& word : tool_command(BINCONV_PATH))
+        words.push_back(word);
     std::vector<char*> command;
     if (set_up.under_shell) {
         for (const char* word : {"/bin/sh", "-c", R"("$0" "$@"; echo survived)"})
@@ -147,6 +150,23 @@ TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps
     return run;
 }
 
+const std::string paste_on = "\033[?2004h";
+const std::string paste_off = "\033[?2004l";
+
+// What the screen shows of a line edited at a prompt and ended with Enter: pasted text is framed
+// while the line is edited, and only then.
+std::string edited(const std::string& prompt, const std::string& line)
+{
+    return paste_on + prompt + line + "\r\n" + paste_off;
+}
+
+bool paste_left_off(const std::string& screen)
+{
+    return screen.rfind(paste_off) != std::string::npos &&
+           (screen.rfind(paste_on) == std::string::npos ||
+            screen.rfind(paste_off) > screen.rfind(paste_on));
+}
+
 bool same_mode(const termios& a, const termios& b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -163,9 +183,9 @@ TEST_F(Binconv, AtATerminalThePlainRunReadsAsWithoutAnEditor)
                                                     {"Input Out FileName:", "out.bin\n"}});
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
-    EXPECT_EQ(run.screen, "Input In-File Name:in.bin\r\n\r\n"
-                          "Input Data Name   :NAME\r\n\r\n"
-                          "Input Out FileName:out.bin\r\n\r\n");
+    EXPECT_EQ(run.screen, edited("Input In-File Name:", "in.bin") + "\r\n" +
+                              edited("Input Data Name   :", "NAME") + "\r\n" +
+                              edited("Input Out FileName:", "out.bin") + "\r\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(same_mode(run.before, run.after));
     EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
@@ -180,9 +200,56 @@ TEST_F(Binconv, AtATerminalOneLineAnswersEveryPrompt)
         run_at_terminal(work_, {{"Input In-File Name:", "in.bin NAME out.bin\n"}});
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
-    EXPECT_EQ(run.screen, "Input In-File Name:in.bin NAME out.bin\r\n\r\n"
-                          "Input Data Name   :\r\n"
-                          "Input Out FileName:\r\n");
+    EXPECT_EQ(run.screen, edited("Input In-File Name:", "in.bin NAME out.bin") +
+                              "\r\nInput Data Name   :\r\n"
+                              "Input Out FileName:\r\n");
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+}
+
+// The terminal stops echoing before a prompt is drawn, so keys typed the moment it shows are
+// echoed once, by the editor. A race: it is run again and again, and once with every terminal
+// call of the tool held back, which widens a gap between prompt and editing mode.
+TEST_F(Binconv, AtATerminalKeysTypedAsThePromptShowsShowOnce)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+    std::vector<std::vector<std::string>> launchers(10);
+    const bool can_slow = !emulated() && fs::exists("/usr/bin/strace");
+    if (can_slow)
+        launchers.push_back({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=ioctl",
+                             "-e", "inject=ioctl:delay_enter=100000"});
+
+    for (const std::vector<std::string>& launcher : launchers) {
+        const TerminalRun run = run_at_terminal(work_,
+                                                {{"Input In-File Name:", "in.bin\n"},
+                                                 {"Input Data Name   :", "NAME\n"},
+                                                 {"Input Out FileName:", "out.bin\n"}},
+                                                {.editor = false, .launcher = launcher});
+
+        EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+        EXPECT_EQ(run.screen, edited("Input In-File Name:", "in.bin") + "\r\n" +
+                                  edited("Input Data Name   :", "NAME") + "\r\n" +
+                                  edited("Input Out FileName:", "out.bin") + "\r\n")
+            << (launcher.empty() ? "" : "with terminal calls held back");
+        if (HasFailure())
+            break;
+    }
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+    if (!can_slow)
+        GTEST_SKIP() << "run as typed only: holding back terminal calls needs strace and ptrace";
+}
+
+// Pasted text is taken as typed, without the markers that frame it.
+TEST_F(Binconv, AtATerminalAPastedLineAnswersAsTyped)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run = run_at_terminal(
+        work_, {{"Input In-File Name:", "\033[200~in.bin NAME\033[201~ out.bin\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
     EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
 }
 
@@ -230,20 +297,61 @@ const std::string left = "\033[D";
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, EditedAnswer,
-    testing::Values(EditCase{"Backspace", "inx\x7f.bin"},
-                    EditCase{"LeftArrowThenInsert", "i.bin" + left + left + left + left + "n"},
-                    EditCase{"Delete", "inx.bin" + left + left + left + left + left + "\033[3~"},
-                    EditCase{"CtrlAAndCtrlE", ".bin\x01in\x05"},
-                    EditCase{"HomeAndEnd", ".bin\033[Hin\033[F"},
-                    EditCase{"CtrlU", "wrong\x15in.bin"}, EditCase{"CtrlW", "wrong\x17in.bin"},
-                    EditCase{"CtrlK", "in.binjunk" + left + left + left + left + "\x0b"},
-                    EditCase{"HomeAndEndAsVt220", ".bin\033[1~in\033[4~"},
-                    EditCase{"HomeAndEndAsRxvt", ".bin\033[7~in\033[8~"},
-                    EditCase{"HomeAndEndInApplicationMode", ".bin\033OHin\033OF"},
-                    EditCase{"InsertTogglesOverwrite",
-                             "ix.bin" + left + left + left + left + left + "\033[2~n\033[2~"},
-                    EditCase{"CtrlLeftAndCtrlRight", "n.bi\033[1;5Di\033[1;5Cn"}),
+    testing::Values(
+        EditCase{"Backspace", "inx\x7f.bin"},
+        EditCase{"LeftArrowThenInsert", "i.bin" + left + left + left + left + "n"},
+        EditCase{"Delete", "inx.bin" + left + left + left + left + left + "\033[3~"},
+        EditCase{"CtrlAAndCtrlE", ".bin\x01in\x05"}, EditCase{"HomeAndEnd", ".bin\033[Hin\033[F"},
+        EditCase{"CtrlU", "wrong\x15in.bin"}, EditCase{"CtrlW", "wrong\x17in.bin"},
+        EditCase{"CtrlK", "in.binjunk" + left + left + left + left + "\x0b"},
+        EditCase{"HomeAndEndAsVt220", ".bin\033[1~in\033[4~"},
+        EditCase{"HomeAndEndAsRxvt", ".bin\033[7~in\033[8~"},
+        EditCase{"HomeAndEndInApplicationMode", ".bin\033OHin\033OF"},
+        EditCase{"InsertTogglesOverwrite",
+                 "ix.bin" + left + left + left + left + left + "\033[2~n\033[2~"},
+        EditCase{"CtrlLeftAndCtrlRight", "n.bi\033[1;5Di\033[1;5Cn"},
+        EditCase{"AltLeftAndAltRight", "n.bi\033[1;3Di\033[1;3Cn"},
+        EditCase{"CtrlDeleteDeletesTheNextWord", "junk in.bin\033[H\033[3;5~"},
+        // Every other key beeps and changes nothing.
+        EditCase{"EscThenX", "in\033x.bin"},
+        EditCase{"MetaKeys", "in\033b\033f\033.\033\x7f\033\033[D\033\xC3\xA9.bin"},
+        EditCase{"ControlKeysOutsideTheTable", "in\x02\x06\x14\x0e\x10\x18\x18\x16\x0c.bin"},
+        EditCase{"C1Controls", "in\xC2\x88\xC2\x9B.bin"},
+        EditCase{"UnboundSequences",
+                 "in\033[3;2~\033[15~\033OP\033[1;2P\033[[A\033[Z\033[?1;2c.bin"},
+        // A byte that breaks a sequence is the next key.
+        EditCase{"BrokenSequence", "inn\033[1\x7f.bin"},
+        EditCase{"BracketedPaste", "\033[200~in.bin\033[201~"},
+        // Only the byte that is not UTF-8 is dropped.
+        EditCase{"ByteNotUtf8", "in\xE9.bin"}, EditCase{"CharacterCutShort", "in\xF0\x9F.bin"}),
     [](const testing::TestParamInfo<EditCase>& param_info) { return param_info.param.label; });
+
+class DataNameKeys : public Binconv, public testing::WithParamInterface<EditCase> {};
+
+// No key but the space bar puts a blank into the line: Tab at the data-name prompt, where nothing
+// is completed, beeps, and quoted insert is no key of the table.
+TEST_P(DataNameKeys, PutNoBlankIntoTheLine)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "in.bin\n"},
+                                                    {"Input Data Name   :", GetParam().keys + "\n"},
+                                                    {"Input Out FileName:", "out.bin\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+    EXPECT_FALSE(fs::exists(file("ME")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DataNameKeys,
+                         testing::Values(EditCase{"Tab", "NA\tME"},
+                                         EditCase{"QuotedInsertTab", "NA\x16\tME"},
+                                         EditCase{"PastedTab", "\033[200~NA\tME\033[201~"}),
+                         [](const testing::TestParamInfo<EditCase>& param_info) {
+                             return param_info.param.label;
+                         });
 
 TEST_F(Binconv, AtATerminalCtrlDOnAnEmptyLineEndsTheInput)
 {
@@ -263,6 +371,7 @@ TEST_F(Binconv, AtATerminalCtrlCEndsTheToolAndRestoresTheTerminal)
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 128 + SIGINT);
     EXPECT_TRUE(same_mode(run.before, run.after)) << "the terminal was left in the editor's mode";
+    EXPECT_TRUE(paste_left_off(run.screen)) << run.screen;
 }
 
 // --- At a terminal: what a file name or a key may not do ---
@@ -303,6 +412,7 @@ TEST_F(Binconv, AtATerminalTheCandidateListCannotActOnTheScreen)
     write_file(file("eva.bin"), in_file);
     write_file(file("evil\033[2J\033[31mx"), "");
     write_file(file("evt\033]2;pwned\a.bin"), "");
+    fs::create_directory(file("evdir"));
 
     const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "ev\t\t"},
                                                     {"pwned\\x07.bin", "a\t\n"},
@@ -312,6 +422,7 @@ TEST_F(Binconv, AtATerminalTheCandidateListCannotActOnTheScreen)
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
     EXPECT_NE(run.screen.find("evil\\x1B[2J\\x1B[31mx"), std::string::npos) << run.screen;
+    EXPECT_NE(run.screen.find("evdir/ "), std::string::npos) << "a folder is listed with '/'";
     for (const std::string chosen : {"\033[2J", "\033[31m", "\033]2;"})
         EXPECT_EQ(run.screen.find(chosen), std::string::npos) << run.screen;
     EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
@@ -356,6 +467,7 @@ TEST_F(Binconv, AtATerminalASignalEndsTheToolAloneAndRestoresTheTerminal)
     EXPECT_TRUE(run.screen.ends_with("survived\r\n")) << run.screen;
     EXPECT_EQ(run.status, 0) << "the shell that started the tool must go on";
     EXPECT_TRUE(same_mode(run.before, run.after)) << "the terminal was left in the editor's mode";
+    EXPECT_TRUE(paste_left_off(run.screen)) << run.screen;
 }
 
 TEST_F(Binconv, AtAnUnknownTerminalTheRunWorksQuietly)
