@@ -11,7 +11,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tool_test.h"
@@ -485,5 +487,184 @@ TEST_F(Binconv, AtAnUnknownTerminalTheRunWorksQuietly)
     EXPECT_EQ(read_file(err), "");
     EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
 }
+
+// --- On a screen: what each row shows, as a person sees it ---
+
+// Runs a command and returns what it printed on standard output once it ended. The output is
+// not read to its end: a server that the command started keeps the pipe open.
+std::string output_of(const std::vector<std::string>& words)
+{
+    std::array<int, 2> ends{};
+    if (pipe2(ends.data(), O_NONBLOCK) != 0)
+        return {};
+    std::vector<char*> command;
+    for (const std::string& word : words)
+        command.push_back(const_cast<char*>(word.c_str()));
+    command.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (dup2(ends[1], STDOUT_FILENO) >= 0 && dup2(null, STDIN_FILENO) >= 0 &&
+            dup2(null, STDERR_FILENO) >= 0 && close(ends[1]) == 0 && close(ends[0]) == 0)
+            execv(command[0], command.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::string printed;
+    std::array<char, 4096> buffer{};
+    ssize_t n = 0;
+    while ((n = read(ends[0], buffer.data(), buffer.size())) > 0)
+        printed.append(buffer.data(), static_cast<std::size_t>(n));
+    close(ends[0]);
+    return printed;
+}
+
+const fs::path tmux_path = "/usr/bin/tmux";
+const fs::path bash_path = "/bin/bash";
+constexpr int window_rows = 12;
+
+// The tool in a tmux window on a server of the test's own (its own socket, no configuration),
+// started from an interactive bash as a person starts it, below a line that the shell wrote.
+class OnAScreen : public Binconv {
+protected:
+    void SetUp() override
+    {
+        Binconv::SetUp();
+        if (!fs::exists(tmux_path) || !fs::exists(bash_path))
+            GTEST_SKIP() << "needs tmux and bash (apt-get install tmux)";
+        socket_ = root_ / "tmux";
+        std::string start = "cd '" + work_.string() + "'; printf '\\033[H\\033[2JABOVE\\n'; exec";
+        for (const std::string& word : tool_command(BINCONV_PATH))
+            start += " '" + word + "'";
+        write_file(root_ / "start.sh", start + "\n");
+    }
+
+    void TearDown() override
+    {
+        if (!socket_.empty())
+            static_cast<void>(tmux({"kill-server"}));
+        Binconv::TearDown();
+    }
+
+    std::string tmux(const std::vector<std::string>& arguments) const
+    {
+        std::vector<std::string> words = {tmux_path, "-S", socket_, "-f", "/dev/null"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return output_of(words);
+    }
+
+    // Starts the tool in a window of the width and waits for its first prompt. What the shell
+    // showed before is cleared, scrollback included, so that the window holds only the line
+    // "ABOVE" and the tool's.
+    bool start(int width)
+    {
+        static_cast<void>(tmux({"new-session", "-d", "-x", std::to_string(width), "-y",
+                                std::to_string(window_rows), "-c", root_, "env", "PS1=$ ",
+                                bash_path, "--norc", "--noprofile", "-i"}));
+        static_cast<void>(tmux({"send-keys", "-l", "sh start.sh"}));
+        static_cast<void>(tmux({"send-keys", "Enter"}));
+        const bool started =
+            wait_for([this] { return rows()[1].starts_with("Input In-File Name:"); });
+        static_cast<void>(tmux({"clear-history"}));
+        return started;
+    }
+
+    // Each row of the window, its trailing blanks left out.
+    std::vector<std::string> rows() const
+    {
+        std::vector<std::string> shown(window_rows);
+        std::istringstream captured(tmux({"capture-pane", "-p"}));
+        for (std::string& row : shown)
+            std::getline(captured, row);
+        return shown;
+    }
+
+    std::string cursor() const { return tmux({"display", "-p", "#{cursor_x},#{cursor_y}"}); }
+
+    template <typename Done> static bool wait_for(Done done)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    fs::path socket_;
+};
+
+const std::string answer_typed = std::string(60, 'a') + std::string(60, 'b');
+
+struct ScreenCase {
+    std::string label;
+    std::vector<std::string> keys; // tmux key names, after the answer is typed
+    std::vector<std::string> rows; // the window's first rows after them; the rest are empty
+    std::string cursor;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ScreenRows : public OnAScreen, public testing::WithParamInterface<ScreenCase> {
+protected:
+    std::vector<std::string> expected_rows() const
+    {
+        std::vector<std::string> expected = GetParam().rows;
+        expected.resize(window_rows);
+        return expected;
+    }
+};
+
+// A line of 120 characters wrapped in 60 columns, the window made wider, or a signal sent with
+// the cursor on an earlier row: the line is drawn whole where it belongs, nothing is left above
+// or below it, and what the shell prints next comes after it.
+TEST_P(ScreenRows, ShowTheAnswerWholeInItsPlace)
+{
+    ASSERT_TRUE(start(60)) << "no prompt";
+    static_cast<void>(tmux({"send-keys", "-l", answer_typed}));
+    ASSERT_TRUE(wait_for([this] { return rows()[3] == std::string(19, 'b'); }));
+    for (const std::string& key : GetParam().keys) {
+        if (key.starts_with("resize "))
+            static_cast<void>(
+                tmux({"resize-window", "-x", key.substr(7), "-y", std::to_string(window_rows)}));
+        else
+            static_cast<void>(tmux({"send-keys", key}));
+    }
+
+    EXPECT_TRUE(wait_for([this] { return rows() == expected_rows(); }));
+    EXPECT_EQ(rows(), expected_rows());
+    EXPECT_EQ(cursor(), GetParam().cursor + "\n");
+}
+
+const std::string first_row = "Input In-File Name:" + std::string(41, 'a');
+const std::string second_row = std::string(19, 'a') + std::string(41, 'b');
+const std::string wider_first_row =
+    "Input In-File Name:" + std::string(60, 'a') + std::string(21, 'b');
+
+INSTANTIATE_TEST_SUITE_P(
+    AtATerminal, ScreenRows,
+    testing::Values(ScreenCase{"WiderWithTheCursorAtTheEnd",
+                               {"resize 100"},
+                               {"ABOVE", wider_first_row, std::string(39, 'b')},
+                               "39,2"},
+                    ScreenCase{"WiderWithTheCursorOnTheFirstRow",
+                               {"Home", "resize 100"},
+                               {"ABOVE", wider_first_row, std::string(39, 'b')},
+                               "19,1"},
+                    ScreenCase{"CtrlZOnAnEarlierRow",
+                               {"Home", "C-z"},
+                               {"ABOVE", first_row, second_row, std::string(19, 'b'),
+                                "[1]+  Stopped                 sh start.sh", "$"},
+                               "2,5"},
+                    ScreenCase{"CtrlCOnAnEarlierRow",
+                               {"Home", "C-c"},
+                               {"ABOVE", first_row, second_row, std::string(19, 'b'), "$"},
+                               "2,4"}),
+    [](const testing::TestParamInfo<ScreenCase>& param_info) { return param_info.param.label; });
 
 } // namespace
