@@ -600,7 +600,7 @@ const std::string answer_typed = std::string(60, 'a') + std::string(60, 'b');
 
 struct ScreenCase {
     std::string label;
-    std::vector<std::string> keys; // tmux key names, after the answer is typed
+    std::vector<std::vector<std::string>> after; // tmux commands after the answer is typed
     std::vector<std::string> rows; // the window's first rows after them; the rest are empty
     std::string cursor;
 };
@@ -620,21 +620,16 @@ protected:
     }
 };
 
-// A line of 120 characters wrapped in 60 columns, the window made wider, or a signal sent with
-// the cursor on an earlier row: the line is drawn whole where it belongs, nothing is left above
-// or below it, and what the shell prints next comes after it.
+// A line of 120 characters wrapped in 60 columns, edited on after the window was made wider, or a
+// signal sent with the cursor on an earlier row: the line is drawn whole where it belongs,
+// nothing is left above or below it, and what the shell prints next comes after it.
 TEST_P(ScreenRows, ShowTheAnswerWholeInItsPlace)
 {
     ASSERT_TRUE(start(60)) << "no prompt";
     static_cast<void>(tmux({"send-keys", "-l", answer_typed}));
     ASSERT_TRUE(wait_for([this] { return rows()[3] == std::string(19, 'b'); }));
-    for (const std::string& key : GetParam().keys) {
-        if (key.starts_with("resize "))
-            static_cast<void>(
-                tmux({"resize-window", "-x", key.substr(7), "-y", std::to_string(window_rows)}));
-        else
-            static_cast<void>(tmux({"send-keys", key}));
-    }
+    for (const std::vector<std::string>& command : GetParam().after)
+        static_cast<void>(tmux(command));
 
     EXPECT_TRUE(wait_for([this] { return rows() == expected_rows(); }));
     EXPECT_EQ(rows(), expected_rows());
@@ -643,28 +638,35 @@ TEST_P(ScreenRows, ShowTheAnswerWholeInItsPlace)
 
 const std::string first_row = "Input In-File Name:" + std::string(41, 'a');
 const std::string second_row = std::string(19, 'a') + std::string(41, 'b');
+const std::vector<std::string> wider = {"resize-window", "-x", "100", "-y",
+                                        std::to_string(window_rows)};
 const std::string wider_first_row =
     "Input In-File Name:" + std::string(60, 'a') + std::string(21, 'b');
 
 INSTANTIATE_TEST_SUITE_P(
     AtATerminal, ScreenRows,
-    testing::Values(ScreenCase{"WiderWithTheCursorAtTheEnd",
-                               {"resize 100"},
-                               {"ABOVE", wider_first_row, std::string(39, 'b')},
-                               "39,2"},
-                    ScreenCase{"WiderWithTheCursorOnTheFirstRow",
-                               {"Home", "resize 100"},
-                               {"ABOVE", wider_first_row, std::string(39, 'b')},
-                               "19,1"},
-                    ScreenCase{"CtrlZOnAnEarlierRow",
-                               {"Home", "C-z"},
-                               {"ABOVE", first_row, second_row, std::string(19, 'b'),
-                                "[1]+  Stopped                 sh start.sh", "$"},
-                               "2,5"},
-                    ScreenCase{"CtrlCOnAnEarlierRow",
-                               {"Home", "C-c"},
-                               {"ABOVE", first_row, second_row, std::string(19, 'b'), "$"},
-                               "2,4"}),
+    testing::Values(
+        ScreenCase{"WiderWithTheCursorAtTheEnd",
+                   {wider, {"send-keys", "c"}},
+                   {"ABOVE", wider_first_row, std::string(39, 'b') + "c"},
+                   "40,2"},
+        // 50 characters back the cursor is on the middle row, and on the first once wider.
+        ScreenCase{"WiderWithTheCursorOnAnEarlierRow",
+                   {{"send-keys", "-N", "50", "Left"}, wider, {"send-keys", "c"}},
+                   {"ABOVE",
+                    "Input In-File Name:" + std::string(60, 'a') + std::string(10, 'b') + "c" +
+                        std::string(10, 'b'),
+                    std::string(40, 'b')},
+                   "90,1"},
+        ScreenCase{"CtrlZOnAnEarlierRow",
+                   {{"send-keys", "Home"}, {"send-keys", "C-z"}},
+                   {"ABOVE", first_row, second_row, std::string(19, 'b'),
+                    "[1]+  Stopped                 sh start.sh", "$"},
+                   "2,5"},
+        ScreenCase{"CtrlCOnAnEarlierRow",
+                   {{"send-keys", "Home"}, {"send-keys", "C-c"}},
+                   {"ABOVE", first_row, second_row, std::string(19, 'b'), "$"},
+                   "2,4"}),
     [](const testing::TestParamInfo<ScreenCase>& param_info) { return param_info.param.label; });
 
 } // namespace
