@@ -460,6 +460,23 @@ TEST_F(Binconv, AtATerminalUpRecallsTheInFileNameToConvertInPlace)
     EXPECT_TRUE(read_file(file("in.bin")) == expected_out_file(in_file, "N"));
 }
 
+// A key that ends Ctrl-R's search acts whole: End, an escape sequence, moves to the end of the
+// line found, and none of its bytes are typed.
+TEST_F(Binconv, AtATerminalASequenceEndsTheSearchWhole)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run =
+        run_at_terminal(work_, {{"Input In-File Name:", "in.bin\n"},
+                                {"Input Data Name   :", "N\n"},
+                                {"Input Out FileName:", "\x12in\033[4~.out\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(read_file(file("in.bin.out")) == expected_out_file(in_file, "N")) << run.screen;
+}
+
 TEST_F(Binconv, AtATerminalASignalEndsTheToolAloneAndRestoresTheTerminal)
 {
     const TerminalRun run = run_at_terminal(

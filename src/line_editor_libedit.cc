@@ -23,12 +23,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -312,10 +314,34 @@ constexpr auto bound_keys = std::to_array<key_binding>({
     {"\x04", "binconv-end-or-delete"},
 });
 
-bool is_bound(std::string_view typed)
+// libedit gets each key of the table as one character: a control key as itself, an escape
+// sequence as a C1 control of its own, which no key can type (the key reader refuses them). So
+// none of libedit's own sequence bindings is ever used, and no mode that reads keys by itself can
+// split a sequence up (Ctrl-R's search ends at ESC and would take the rest as typed).
+constexpr wchar_t first_code = 0x80;
+constexpr std::ptrdiff_t codes = 0x20;
+static_assert(std::count_if(bound_keys.begin(), bound_keys.end(), [](const key_binding& binding) {
+                  return binding.keys.size() > 1;
+              }) <= codes);
+
+wchar_t handed_character(std::size_t at)
 {
-    return std::any_of(bound_keys.begin(), bound_keys.end(),
-                       [typed](const key_binding& binding) { return binding.keys == typed; });
+    const std::string_view keys = bound_keys.at(at).keys;
+    if (keys.size() == 1)
+        return static_cast<unsigned char>(keys[0]);
+    const auto sequences_before =
+        std::count_if(bound_keys.begin(), bound_keys.begin() + static_cast<std::ptrdiff_t>(at),
+                      [](const key_binding& binding) { return binding.keys.size() > 1; });
+    return first_code + static_cast<wchar_t>(sequences_before);
+}
+
+// The character handed to libedit for a key typed, or nothing when the key is not in the table.
+std::optional<wchar_t> bound_character(std::string_view typed)
+{
+    for (std::size_t at = 0; at < bound_keys.size(); ++at)
+        if (bound_keys.at(at).keys == typed)
+            return handed_character(at);
+    return std::nullopt;
 }
 
 // Binds the table for each line: libedit binds the terminal's own control characters again
@@ -323,8 +349,12 @@ bool is_bound(std::string_view typed)
 // other than the space bar's.
 void bind_keys(EditLine* line_editor, bool complete_names)
 {
-    for (const key_binding& binding : bound_keys)
-        el_set(line_editor, EL_BIND, binding.keys.data(), binding.function, nullptr);
+    for (std::size_t at = 0; at < bound_keys.size(); ++at) {
+        std::array<char, MB_LEN_MAX + 1> key{};
+        std::mbstate_t state{};
+        static_cast<void>(std::wcrtomb(key.data(), handed_character(at), &state));
+        el_set(line_editor, EL_BIND, key.data(), bound_keys.at(at).function, nullptr);
+    }
     if (complete_names)
         el_set(line_editor, EL_BIND, "\t", "binconv-complete", nullptr);
 }
@@ -333,10 +363,8 @@ void bind_keys(EditLine* line_editor, bool complete_names)
 
 // libedit asks for keys one character at a time. The key reader reads each key whole (a UTF-8
 // character, or an escape sequence to its last byte), lets through only the keys of the table
-// below and the characters that can be typed into a name, and beeps at every other key, so that
-// none of libedit's own bindings can be reached. A key let through is handed over a character
-// at a time; a byte read past a key starts the next one.
-std::wstring handing_over;
+// above and the characters that can be typed into a name, and beeps at every other key, so that
+// none of libedit's own bindings can be reached. A byte read past a key starts the next one.
 int byte_read_ahead = -1;
 sigset_t outside_mask{};
 
@@ -508,11 +536,6 @@ bool move_past_line_or_act(EditLine* line_editor, wchar_t* key)
 int take_key(EditLine* line_editor, wchar_t* key)
 {
     for (;;) {
-        if (!handing_over.empty()) {
-            *key = handing_over.front();
-            handing_over.erase(0, 1);
-            return 1;
-        }
         std::string typed;
         const int got = read_whole_key(line_editor, typed);
         if (got < 0 && pending_signal != 0) {
@@ -524,11 +547,13 @@ int take_key(EditLine* line_editor, wchar_t* key)
             return got;
         if (typed.empty() || typed == paste_start || typed == paste_end)
             continue;
-        std::wstring wide = widened(typed);
-        if (is_typed_as_itself(wide) || is_bound(typed))
-            handing_over = std::move(wide);
-        else
-            el_beep(line_editor);
+        const std::optional<wchar_t> bound = bound_character(typed);
+        const std::wstring wide = widened(typed);
+        if (bound || is_typed_as_itself(wide)) {
+            *key = bound ? *bound : wide[0];
+            return 1;
+        }
+        el_beep(line_editor);
     }
 }
 
