@@ -515,6 +515,7 @@ std::string output_of(const std::vector<std::string>& words)
     if (pipe2(ends.data(), O_NONBLOCK) != 0)
         return {};
     std::vector<char*> command;
+    command.reserve(words.size() + 1);
     for (const std::string& word : words)
         command.push_back(const_cast<char*>(word.c_str()));
     command.push_back(nullptr);
@@ -552,7 +553,7 @@ protected:
         if (!fs::exists(tmux_path) || !fs::exists(bash_path))
             GTEST_SKIP() << "needs tmux and bash (apt-get install tmux)";
         socket_ = root_ / "tmux";
-        std::string start = "cd '" + work_.string() + "'; printf '\\033[H\\033[2JABOVE\\n'; exec";
+        std::string start = "cd '" + work_.string() + R"('; printf '\033[H\033[2JABOVE\n'; exec)";
         for (const std::string& word : tool_command(BINCONV_PATH))
             start += " '" + word + "'";
         write_file(root_ / "start.sh", start + "\n");
@@ -565,7 +566,7 @@ protected:
         Binconv::TearDown();
     }
 
-    std::string tmux(const std::vector<std::string>& arguments) const
+    [[nodiscard]] std::string tmux(const std::vector<std::string>& arguments) const
     {
         std::vector<std::string> words = {tmux_path, "-S", socket_, "-f", "/dev/null"};
         words.insert(words.end(), arguments.begin(), arguments.end());
@@ -589,7 +590,7 @@ protected:
     }
 
     // Each row of the window, its trailing blanks left out.
-    std::vector<std::string> rows() const
+    [[nodiscard]] std::vector<std::string> rows() const
     {
         std::vector<std::string> shown(window_rows);
         std::istringstream captured(tmux({"capture-pane", "-p"}));
@@ -598,7 +599,10 @@ protected:
         return shown;
     }
 
-    std::string cursor() const { return tmux({"display", "-p", "#{cursor_x},#{cursor_y}"}); }
+    [[nodiscard]] std::string cursor() const
+    {
+        return tmux({"display", "-p", "#{cursor_x},#{cursor_y}"});
+    }
 
     template <typename Done> static bool wait_for(Done done)
     {
@@ -629,7 +633,7 @@ void PrintTo(const ScreenCase& c, std::ostream* os)
 
 class ScreenRows : public OnAScreen, public testing::WithParamInterface<ScreenCase> {
 protected:
-    std::vector<std::string> expected_rows() const
+    [[nodiscard]] static std::vector<std::string> expected_rows()
     {
         std::vector<std::string> expected = GetParam().rows;
         expected.resize(window_rows);

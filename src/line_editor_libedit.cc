@@ -612,6 +612,7 @@ unsigned char list_candidates(EditLine* line_editor, const std::string& folder,
         return CC_REDISPLAY;
     }
     std::vector<std::string> listed;
+    listed.reserve(found.size());
     for (const std::string& name : found)
         listed.push_back(is_folder(folder + name) ? name + '/' : name);
     show("\r\n" + candidate_columns(listed, terminal_width()));
