@@ -10,6 +10,7 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -217,9 +218,13 @@ TEST_F(Binconv, AtATerminalKeysTypedAsThePromptShowsShowOnce)
     write_file(file("in.bin"), in_file);
     std::vector<std::vector<std::string>> launchers(10);
     const bool can_slow = !emulated() && fs::exists("/usr/bin/strace");
+    // LeakSanitizer cannot run under a tracer; the other runs look for leaks.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string no_leak_check =
+        "ASAN_OPTIONS=" + std::string(sanitizer == nullptr ? "" : sanitizer) + ":detect_leaks=0";
     if (can_slow)
-        launchers.push_back({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=ioctl",
-                             "-e", "inject=ioctl:delay_enter=100000"});
+        launchers.push_back({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-E", no_leak_check,
+                             "-e", "trace=ioctl", "-e", "inject=ioctl:delay_enter=100000"});
 
     for (const std::vector<std::string>& launcher : launchers) {
         const TerminalRun run = run_at_terminal(work_,
