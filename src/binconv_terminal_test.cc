@@ -10,8 +10,11 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tool_test.h"
@@ -64,6 +67,7 @@ struct TerminalSetUp {
     bool under_shell = false;   // started by "sh -c", which says "survived" when the tool ends
     fs::path stderr_path{};     // standard error goes here instead of the terminal
     bool editor = true;         // keys wait for the line editor to have the terminal
+    std::vector<std::string> launcher{}; // the command that starts the tool, before it
 };
 
 struct TerminalRun {
@@ -95,7 +99,9 @@ pid_t tool_pid(pid_t started, bool under_shell)
 TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps,
                             const TerminalSetUp& set_up = {})
 {
-    std::vector<std::string> words = tool_command(BINCONV_PATH);
+    std::vector<std::string> words = set_up.launcher;
+    for (const std::string& word : tool_command(BINCONV_PATH))
+        words.push_back(word);
     std::vector<char*> command;
     if (set_up.under_shell) {
         for (const char* word : {"/bin/sh", "-c", R"("$0" "$@"; echo survived)"})
@@ -147,6 +153,23 @@ TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps
     return run;
 }
 
+const std::string paste_on = "\033[?2004h";
+const std::string paste_off = "\033[?2004l";
+
+// What the screen shows of a line edited at a prompt and ended with Enter: pasted text is framed
+// while the line is edited, and only then.
+std::string edited(const std::string& prompt, const std::string& line)
+{
+    return paste_on + prompt + line + "\r\n" + paste_off;
+}
+
+bool paste_left_off(const std::string& screen)
+{
+    return screen.rfind(paste_off) != std::string::npos &&
+           (screen.rfind(paste_on) == std::string::npos ||
+            screen.rfind(paste_off) > screen.rfind(paste_on));
+}
+
 bool same_mode(const termios& a, const termios& b)
 {
     return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
@@ -163,9 +186,9 @@ TEST_F(Binconv, AtATerminalThePlainRunReadsAsWithoutAnEditor)
                                                     {"Input Out FileName:", "out.bin\n"}});
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
-    EXPECT_EQ(run.screen, "Input In-File Name:in.bin\r\n\r\n"
-                          "Input Data Name   :NAME\r\n\r\n"
-                          "Input Out FileName:out.bin\r\n\r\n");
+    EXPECT_EQ(run.screen, edited("Input In-File Name:", "in.bin") + "\r\n" +
+                              edited("Input Data Name   :", "NAME") + "\r\n" +
+                              edited("Input Out FileName:", "out.bin") + "\r\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(same_mode(run.before, run.after));
     EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
@@ -180,9 +203,60 @@ TEST_F(Binconv, AtATerminalOneLineAnswersEveryPrompt)
         run_at_terminal(work_, {{"Input In-File Name:", "in.bin NAME out.bin\n"}});
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
-    EXPECT_EQ(run.screen, "Input In-File Name:in.bin NAME out.bin\r\n\r\n"
-                          "Input Data Name   :\r\n"
-                          "Input Out FileName:\r\n");
+    EXPECT_EQ(run.screen, edited("Input In-File Name:", "in.bin NAME out.bin") +
+                              "\r\nInput Data Name   :\r\n"
+                              "Input Out FileName:\r\n");
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+}
+
+// The terminal stops echoing before a prompt is drawn, so keys typed the moment it shows are
+// echoed once, by the editor. A race: it is run again and again, and once with every terminal
+// call of the tool held back, which widens a gap between prompt and editing mode.
+TEST_F(Binconv, AtATerminalKeysTypedAsThePromptShowsShowOnce)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+    std::vector<std::vector<std::string>> launchers(10);
+    const bool can_slow = !emulated() && fs::exists("/usr/bin/strace");
+    // LeakSanitizer cannot run under a tracer; the other runs look for leaks.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string no_leak_check =
+        "ASAN_OPTIONS=" + std::string(sanitizer == nullptr ? "" : sanitizer) + ":detect_leaks=0";
+    if (can_slow)
+        launchers.push_back({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-E", no_leak_check,
+                             "-e", "trace=ioctl", "-e", "inject=ioctl:delay_enter=100000"});
+
+    for (const std::vector<std::string>& launcher : launchers) {
+        const TerminalRun run = run_at_terminal(work_,
+                                                {{"Input In-File Name:", "in.bin\n"},
+                                                 {"Input Data Name   :", "NAME\n"},
+                                                 {"Input Out FileName:", "out.bin\n"}},
+                                                {.editor = false, .launcher = launcher});
+
+        EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+        EXPECT_EQ(run.screen, edited("Input In-File Name:", "in.bin") + "\r\n" +
+                                  edited("Input Data Name   :", "NAME") + "\r\n" +
+                                  edited("Input Out FileName:", "out.bin") + "\r\n")
+            << (launcher.empty() ? "" : "with terminal calls held back");
+        if (HasFailure())
+            break;
+    }
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+    if (!can_slow)
+        GTEST_SKIP() << "run as typed only: holding back terminal calls needs strace and ptrace";
+}
+
+// Pasted text is taken as typed, without the markers that frame it.
+TEST_F(Binconv, AtATerminalAPastedLineAnswersAsTyped)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run = run_at_terminal(
+        work_, {{"Input In-File Name:", "\033[200~in.bin NAME\033[201~ out.bin\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
     EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
 }
 
@@ -230,20 +304,61 @@ const std::string left = "\033[D";
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, EditedAnswer,
-    testing::Values(EditCase{"Backspace", "inx\x7f.bin"},
-                    EditCase{"LeftArrowThenInsert", "i.bin" + left + left + left + left + "n"},
-                    EditCase{"Delete", "inx.bin" + left + left + left + left + left + "\033[3~"},
-                    EditCase{"CtrlAAndCtrlE", ".bin\x01in\x05"},
-                    EditCase{"HomeAndEnd", ".bin\033[Hin\033[F"},
-                    EditCase{"CtrlU", "wrong\x15in.bin"}, EditCase{"CtrlW", "wrong\x17in.bin"},
-                    EditCase{"CtrlK", "in.binjunk" + left + left + left + left + "\x0b"},
-                    EditCase{"HomeAndEndAsVt220", ".bin\033[1~in\033[4~"},
-                    EditCase{"HomeAndEndAsRxvt", ".bin\033[7~in\033[8~"},
-                    EditCase{"HomeAndEndInApplicationMode", ".bin\033OHin\033OF"},
-                    EditCase{"InsertTogglesOverwrite",
-                             "ix.bin" + left + left + left + left + left + "\033[2~n\033[2~"},
-                    EditCase{"CtrlLeftAndCtrlRight", "n.bi\033[1;5Di\033[1;5Cn"}),
+    testing::Values(
+        EditCase{"Backspace", "inx\x7f.bin"},
+        EditCase{"LeftArrowThenInsert", "i.bin" + left + left + left + left + "n"},
+        EditCase{"Delete", "inx.bin" + left + left + left + left + left + "\033[3~"},
+        EditCase{"CtrlAAndCtrlE", ".bin\x01in\x05"}, EditCase{"HomeAndEnd", ".bin\033[Hin\033[F"},
+        EditCase{"CtrlU", "wrong\x15in.bin"}, EditCase{"CtrlW", "wrong\x17in.bin"},
+        EditCase{"CtrlK", "in.binjunk" + left + left + left + left + "\x0b"},
+        EditCase{"HomeAndEndAsVt220", ".bin\033[1~in\033[4~"},
+        EditCase{"HomeAndEndAsRxvt", ".bin\033[7~in\033[8~"},
+        EditCase{"HomeAndEndInApplicationMode", ".bin\033OHin\033OF"},
+        EditCase{"InsertTogglesOverwrite",
+                 "ix.bin" + left + left + left + left + left + "\033[2~n\033[2~"},
+        EditCase{"CtrlLeftAndCtrlRight", "n.bi\033[1;5Di\033[1;5Cn"},
+        EditCase{"AltLeftAndAltRight", "n.bi\033[1;3Di\033[1;3Cn"},
+        EditCase{"CtrlDeleteDeletesTheNextWord", "junk in.bin\033[H\033[3;5~"},
+        // Every other key beeps and changes nothing.
+        EditCase{"EscThenX", "in\033x.bin"},
+        EditCase{"MetaKeys", "in\033b\033f\033.\033\x7f\033\033[D\033\xC3\xA9.bin"},
+        EditCase{"ControlKeysOutsideTheTable", "in\x02\x06\x14\x0e\x10\x18\x18\x16\x0c.bin"},
+        EditCase{"C1Controls", "in\xC2\x88\xC2\x9B.bin"},
+        EditCase{"UnboundSequences",
+                 "in\033[3;2~\033[15~\033OP\033[1;2P\033[[A\033[Z\033[?1;2c.bin"},
+        // A byte that breaks a sequence is the next key.
+        EditCase{"BrokenSequence", "inn\033[1\x7f.bin"},
+        EditCase{"BracketedPaste", "\033[200~in.bin\033[201~"},
+        // Only the byte that is not UTF-8 is dropped.
+        EditCase{"ByteNotUtf8", "in\xE9.bin"}, EditCase{"CharacterCutShort", "in\xF0\x9F.bin"}),
     [](const testing::TestParamInfo<EditCase>& param_info) { return param_info.param.label; });
+
+class DataNameKeys : public Binconv, public testing::WithParamInterface<EditCase> {};
+
+// No key but the space bar puts a blank into the line: Tab at the data-name prompt, where nothing
+// is completed, beeps, and quoted insert is no key of the table.
+TEST_P(DataNameKeys, PutNoBlankIntoTheLine)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "in.bin\n"},
+                                                    {"Input Data Name   :", GetParam().keys + "\n"},
+                                                    {"Input Out FileName:", "out.bin\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+    EXPECT_FALSE(fs::exists(file("ME")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DataNameKeys,
+                         testing::Values(EditCase{"Tab", "NA\tME"},
+                                         EditCase{"QuotedInsertTab", "NA\x16\tME"},
+                                         EditCase{"PastedTab", "\033[200~NA\tME\033[201~"}),
+                         [](const testing::TestParamInfo<EditCase>& param_info) {
+                             return param_info.param.label;
+                         });
 
 TEST_F(Binconv, AtATerminalCtrlDOnAnEmptyLineEndsTheInput)
 {
@@ -263,6 +378,7 @@ TEST_F(Binconv, AtATerminalCtrlCEndsTheToolAndRestoresTheTerminal)
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 128 + SIGINT);
     EXPECT_TRUE(same_mode(run.before, run.after)) << "the terminal was left in the editor's mode";
+    EXPECT_TRUE(paste_left_off(run.screen)) << run.screen;
 }
 
 // --- At a terminal: what a file name or a key may not do ---
@@ -303,6 +419,7 @@ TEST_F(Binconv, AtATerminalTheCandidateListCannotActOnTheScreen)
     write_file(file("eva.bin"), in_file);
     write_file(file("evil\033[2J\033[31mx"), "");
     write_file(file("evt\033]2;pwned\a.bin"), "");
+    fs::create_directory(file("evdir"));
 
     const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "ev\t\t"},
                                                     {"pwned\\x07.bin", "a\t\n"},
@@ -312,6 +429,7 @@ TEST_F(Binconv, AtATerminalTheCandidateListCannotActOnTheScreen)
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
     EXPECT_NE(run.screen.find("evil\\x1B[2J\\x1B[31mx"), std::string::npos) << run.screen;
+    EXPECT_NE(run.screen.find("evdir/ "), std::string::npos) << "a folder is listed with '/'";
     for (const std::string chosen : {"\033[2J", "\033[31m", "\033]2;"})
         EXPECT_EQ(run.screen.find(chosen), std::string::npos) << run.screen;
     EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
@@ -347,6 +465,23 @@ TEST_F(Binconv, AtATerminalUpRecallsTheInFileNameToConvertInPlace)
     EXPECT_TRUE(read_file(file("in.bin")) == expected_out_file(in_file, "N"));
 }
 
+// A key that ends Ctrl-R's search acts whole: End, an escape sequence, moves to the end of the
+// line found, and none of its bytes are typed.
+TEST_F(Binconv, AtATerminalASequenceEndsTheSearchWhole)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run =
+        run_at_terminal(work_, {{"Input In-File Name:", "in.bin\n"},
+                                {"Input Data Name   :", "N\n"},
+                                {"Input Out FileName:", "\x12in\033[4~.out\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(read_file(file("in.bin.out")) == expected_out_file(in_file, "N")) << run.screen;
+}
+
 TEST_F(Binconv, AtATerminalASignalEndsTheToolAloneAndRestoresTheTerminal)
 {
     const TerminalRun run = run_at_terminal(
@@ -356,6 +491,7 @@ TEST_F(Binconv, AtATerminalASignalEndsTheToolAloneAndRestoresTheTerminal)
     EXPECT_TRUE(run.screen.ends_with("survived\r\n")) << run.screen;
     EXPECT_EQ(run.status, 0) << "the shell that started the tool must go on";
     EXPECT_TRUE(same_mode(run.before, run.after)) << "the terminal was left in the editor's mode";
+    EXPECT_TRUE(paste_left_off(run.screen)) << run.screen;
 }
 
 TEST_F(Binconv, AtAnUnknownTerminalTheRunWorksQuietly)
@@ -373,5 +509,190 @@ TEST_F(Binconv, AtAnUnknownTerminalTheRunWorksQuietly)
     EXPECT_EQ(read_file(err), "");
     EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
 }
+
+// --- On a screen: what each row shows, as a person sees it ---
+
+// Runs a command and returns what it printed on standard output once it ended. The output is
+// not read to its end: a server that the command started keeps the pipe open.
+std::string output_of(const std::vector<std::string>& words)
+{
+    std::array<int, 2> ends{};
+    if (pipe2(ends.data(), O_NONBLOCK) != 0)
+        return {};
+    std::vector<char*> command;
+    command.reserve(words.size() + 1);
+    for (const std::string& word : words)
+        command.push_back(const_cast<char*>(word.c_str()));
+    command.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        if (dup2(ends[1], STDOUT_FILENO) >= 0 && dup2(null, STDIN_FILENO) >= 0 &&
+            dup2(null, STDERR_FILENO) >= 0 && close(ends[1]) == 0 && close(ends[0]) == 0)
+            execv(command[0], command.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::string printed;
+    std::array<char, 4096> buffer{};
+    ssize_t n = 0;
+    while ((n = read(ends[0], buffer.data(), buffer.size())) > 0)
+        printed.append(buffer.data(), static_cast<std::size_t>(n));
+    close(ends[0]);
+    return printed;
+}
+
+const fs::path tmux_path = "/usr/bin/tmux";
+const fs::path bash_path = "/bin/bash";
+constexpr int window_rows = 12;
+
+// The tool in a tmux window on a server of the test's own (its own socket, no configuration),
+// started from an interactive bash as a person starts it, below a line that the shell wrote.
+class OnAScreen : public Binconv {
+protected:
+    void SetUp() override
+    {
+        Binconv::SetUp();
+        if (!fs::exists(tmux_path) || !fs::exists(bash_path))
+            GTEST_SKIP() << "needs tmux and bash (apt-get install tmux)";
+        socket_ = root_ / "tmux";
+        std::string start = "cd '" + work_.string() + R"('; printf '\033[H\033[2JABOVE\n'; exec)";
+        for (const std::string& word : tool_command(BINCONV_PATH))
+            start += " '" + word + "'";
+        write_file(root_ / "start.sh", start + "\n");
+    }
+
+    void TearDown() override
+    {
+        if (!socket_.empty())
+            static_cast<void>(tmux({"kill-server"}));
+        Binconv::TearDown();
+    }
+
+    [[nodiscard]] std::string tmux(const std::vector<std::string>& arguments) const
+    {
+        std::vector<std::string> words = {tmux_path, "-S", socket_, "-f", "/dev/null"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return output_of(words);
+    }
+
+    // Starts the tool in a window of the width and waits for its first prompt. What the shell
+    // showed before is cleared, scrollback included, so that the window holds only the line
+    // "ABOVE" and the tool's.
+    bool start(int width)
+    {
+        static_cast<void>(tmux({"new-session", "-d", "-x", std::to_string(width), "-y",
+                                std::to_string(window_rows), "-c", root_, "env", "PS1=$ ",
+                                bash_path, "--norc", "--noprofile", "-i"}));
+        static_cast<void>(tmux({"send-keys", "-l", "sh start.sh"}));
+        static_cast<void>(tmux({"send-keys", "Enter"}));
+        const bool started =
+            wait_for([this] { return rows()[1].starts_with("Input In-File Name:"); });
+        static_cast<void>(tmux({"clear-history"}));
+        return started;
+    }
+
+    // Each row of the window, its trailing blanks left out.
+    [[nodiscard]] std::vector<std::string> rows() const
+    {
+        std::vector<std::string> shown(window_rows);
+        std::istringstream captured(tmux({"capture-pane", "-p"}));
+        for (std::string& row : shown)
+            std::getline(captured, row);
+        return shown;
+    }
+
+    [[nodiscard]] std::string cursor() const
+    {
+        return tmux({"display", "-p", "#{cursor_x},#{cursor_y}"});
+    }
+
+    template <typename Done> static bool wait_for(Done done)
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    fs::path socket_;
+};
+
+const std::string answer_typed = std::string(60, 'a') + std::string(60, 'b');
+
+struct ScreenCase {
+    std::string label;
+    std::vector<std::vector<std::string>> after; // tmux commands after the answer is typed
+    std::vector<std::string> rows; // the window's first rows after them; the rest are empty
+    std::string cursor;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ScreenRows : public OnAScreen, public testing::WithParamInterface<ScreenCase> {
+protected:
+    [[nodiscard]] static std::vector<std::string> expected_rows()
+    {
+        std::vector<std::string> expected = GetParam().rows;
+        expected.resize(window_rows);
+        return expected;
+    }
+};
+
+// A line of 120 characters wrapped in 60 columns, edited on after the window was made wider, or a
+// signal sent with the cursor on an earlier row: the line is drawn whole where it belongs,
+// nothing is left above or below it, and what the shell prints next comes after it.
+TEST_P(ScreenRows, ShowTheAnswerWholeInItsPlace)
+{
+    ASSERT_TRUE(start(60)) << "no prompt";
+    static_cast<void>(tmux({"send-keys", "-l", answer_typed}));
+    ASSERT_TRUE(wait_for([this] { return rows()[3] == std::string(19, 'b'); }));
+    for (const std::vector<std::string>& command : GetParam().after)
+        static_cast<void>(tmux(command));
+
+    EXPECT_TRUE(wait_for([this] { return rows() == expected_rows(); }));
+    EXPECT_EQ(rows(), expected_rows());
+    EXPECT_EQ(cursor(), GetParam().cursor + "\n");
+}
+
+const std::string first_row = "Input In-File Name:" + std::string(41, 'a');
+const std::string second_row = std::string(19, 'a') + std::string(41, 'b');
+const std::vector<std::string> wider = {"resize-window", "-x", "100", "-y",
+                                        std::to_string(window_rows)};
+const std::string wider_first_row =
+    "Input In-File Name:" + std::string(60, 'a') + std::string(21, 'b');
+
+INSTANTIATE_TEST_SUITE_P(
+    AtATerminal, ScreenRows,
+    testing::Values(
+        ScreenCase{"WiderWithTheCursorAtTheEnd",
+                   {wider, {"send-keys", "c"}},
+                   {"ABOVE", wider_first_row, std::string(39, 'b') + "c"},
+                   "40,2"},
+        // 50 characters back the cursor is on the middle row, and on the first once wider.
+        ScreenCase{"WiderWithTheCursorOnAnEarlierRow",
+                   {{"send-keys", "-N", "50", "Left"}, wider, {"send-keys", "c"}},
+                   {"ABOVE",
+                    "Input In-File Name:" + std::string(60, 'a') + std::string(10, 'b') + "c" +
+                        std::string(10, 'b'),
+                    std::string(40, 'b')},
+                   "90,1"},
+        ScreenCase{"CtrlZOnAnEarlierRow",
+                   {{"send-keys", "Home"}, {"send-keys", "C-z"}},
+                   {"ABOVE", first_row, second_row, std::string(19, 'b'),
+                    "[1]+  Stopped                 sh start.sh", "$"},
+                   "2,5"},
+        ScreenCase{"CtrlCOnAnEarlierRow",
+                   {{"send-keys", "Home"}, {"send-keys", "C-c"}},
+                   {"ABOVE", first_row, second_row, std::string(19, 'b'), "$"},
+                   "2,4"}),
+    [](const testing::TestParamInfo<ScreenCase>& param_info) { return param_info.param.label; });
 
 } // namespace

@@ -3,28 +3,35 @@
 // kept between runs, so that the tool behaves the same for every user and every run.
 //
 // libedit is driven so that nothing is lost or shown that should not be: it runs only in a UTF-8
-// locale, where every UTF-8 character typed reaches the answer as typed; keys are read here, so
-// that a byte that is not UTF-8 beeps instead of vanishing; the candidate list is the tool's own,
-// with names escaped as in messages; and signals are handled here, so that one that ends the tool
-// restores the terminal and ends the tool alone.
+// locale, where every UTF-8 character typed reaches the answer as typed; keys are read here,
+// whole, so that only the keys of the README's table act and a byte that is not UTF-8 beeps
+// instead of vanishing; the candidate list is the tool's own, with names escaped as in messages;
+// and signals are handled here, so that one that ends the tool restores the terminal and ends
+// the tool alone.
 #include "line_editor.h"
 
 #include <dirent.h>
 #include <histedit.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termcap.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "binconv.h"
@@ -35,8 +42,6 @@ namespace {
 
 EditLine* editor = nullptr;
 History* answers = nullptr;
-std::string current_prompt;
-
 constexpr std::size_t list_without_asking = 100;
 constexpr std::size_t default_width = 80;
 constexpr int answers_kept = 100;
@@ -67,46 +72,89 @@ bool use_utf8_locale()
     return false;
 }
 
-// --- Signals while a line is edited ---
+// --- The terminal while a line is edited ---
 
 // The terminal as the tool found it, and as libedit set it for editing.
 termios found_mode{};
 termios editing_mode{};
-volatile std::sig_atomic_t resumed = 0;
-volatile std::sig_atomic_t resized = 0;
+
+// Pasted text comes framed by these markers while a line is edited, as in shells; the markers
+// are dropped and the text between them is taken as if typed.
+constexpr std::string_view paste_on = "\033[?2004h";
+constexpr std::string_view paste_off = "\033[?2004l";
+constexpr std::string_view paste_start = "\033[200~";
+constexpr std::string_view paste_end = "\033[201~";
+
+// Writes to the terminal from a signal handler, where stdio cannot be used. Whatever fails, the
+// terminal's mode is still restored after it.
+void write_terminal(std::string_view text)
+{
+    static_cast<void>(write(STDOUT_FILENO, text.data(), text.size()));
+}
+
+void leave_terminal()
+{
+    write_terminal(paste_off);
+    static_cast<void>(tcsetattr(STDIN_FILENO, TCSADRAIN, &found_mode));
+}
+
+// --- Signals while a line is edited ---
 
 constexpr std::array<int, 7> edit_signals = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,
                                              SIGTSTP, SIGCONT, SIGWINCH};
 std::array<struct sigaction, edit_signals.size()> outside_actions{};
 
-extern "C" void restore_terminal_and_end(int signal_number)
+// While the key reader waits, a signal is left to it: it moves the cursor past the end of the
+// line first, so that what the shell prints next does not land on the answer. Elsewhere a signal
+// that ends or stops the tool acts at once.
+volatile std::sig_atomic_t waiting_for_key = 0;
+volatile std::sig_atomic_t pending_signal = 0;
+volatile std::sig_atomic_t resumed = 0;
+volatile std::sig_atomic_t resized = 0;
+
+void set_handler(int signal_number, void (*handler)(int))
 {
-    static_cast<void>(tcsetattr(STDIN_FILENO, TCSADRAIN, &found_mode));
-    // Reset to the default on entry and blocked until the handler returns: then the signal ends
-    // this process alone, as if no handler had been there.
-    static_cast<void>(raise(signal_number));
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = handler;
+    static_cast<void>(sigaction(signal_number, &action, nullptr));
 }
 
-extern "C" void stop_with_terminal_restored(int signal_number)
+extern "C" void on_end_or_stop(int signal_number);
+
+// Ends or stops the tool as the signal would without a handler, the terminal given back first,
+// so that the signal ends this process alone. Safe in a signal handler; returns only after a
+// stop, once the tool is continued.
+void end_or_stop(int signal_number)
 {
-    static_cast<void>(tcsetattr(STDIN_FILENO, TCSADRAIN, &found_mode));
-    static_cast<void>(signal(signal_number, SIG_DFL));
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, signal_number);
-    static_cast<void>(sigprocmask(SIG_UNBLOCK, &stop, nullptr));
+    leave_terminal();
+    set_handler(signal_number, SIG_DFL);
+    sigset_t just_this;
+    sigset_t before;
+    sigemptyset(&just_this);
+    sigaddset(&just_this, signal_number);
+    static_cast<void>(sigprocmask(SIG_UNBLOCK, &just_this, &before));
     static_cast<void>(raise(signal_number));
-    // Continued: SIGCONT's handler has set the terminal for editing again.
-    static_cast<void>(signal(signal_number, stop_with_terminal_restored));
+    static_cast<void>(sigprocmask(SIG_SETMASK, &before, nullptr));
+    set_handler(signal_number, on_end_or_stop);
 }
 
-extern "C" void edit_again(int /*signal_number*/)
+extern "C" void on_end_or_stop(int signal_number)
+{
+    if (waiting_for_key != 0)
+        pending_signal = signal_number;
+    else
+        end_or_stop(signal_number);
+}
+
+extern "C" void on_continue(int /*signal_number*/)
 {
     static_cast<void>(tcsetattr(STDIN_FILENO, TCSADRAIN, &editing_mode));
+    write_terminal(paste_on);
     resumed = 1;
 }
 
-extern "C" void note_resize(int /*signal_number*/)
+extern "C" void on_resize(int /*signal_number*/)
 {
     resized = 1;
 }
@@ -119,19 +167,12 @@ void install_edit_handlers()
         // A signal that the caller had ignored stays ignored.
         if (outside_actions.at(i).sa_handler == SIG_IGN)
             continue;
-        struct sigaction action {};
-        sigemptyset(&action.sa_mask);
-        if (signal_number == SIGTSTP) {
-            action.sa_handler = stop_with_terminal_restored;
-        } else if (signal_number == SIGCONT) {
-            action.sa_handler = edit_again;
-        } else if (signal_number == SIGWINCH) {
-            action.sa_handler = note_resize;
-        } else {
-            action.sa_handler = restore_terminal_and_end;
-            action.sa_flags = static_cast<int>(SA_RESETHAND);
-        }
-        static_cast<void>(sigaction(signal_number, &action, nullptr));
+        if (signal_number == SIGCONT)
+            set_handler(signal_number, on_continue);
+        else if (signal_number == SIGWINCH)
+            set_handler(signal_number, on_resize);
+        else
+            set_handler(signal_number, on_end_or_stop);
     }
 }
 
@@ -141,42 +182,393 @@ void remove_edit_handlers()
         static_cast<void>(sigaction(edit_signals.at(i), &outside_actions.at(i), nullptr));
 }
 
+// --- Drawing the line again ---
+
+std::string current_prompt;
+
+std::size_t terminal_width()
+{
+    winsize size{};
+    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col
+                                                                           : default_width;
+}
+
+// Shows text beside the edited line. A terminal that cannot show it loses only this help: the
+// answer itself is still checked on its way, so a failure here is not worth ending the tool in
+// the editor's mode.
+void show(std::string_view text)
+{
+    static_cast<void>(std::fwrite(text.data(), 1, text.size(), stdout));
+    static_cast<void>(std::fflush(stdout));
+}
+
+// How many columns libedit gives a character of the line: a control as ^X, another character
+// that cannot be printed as \U+XXXX.
+std::size_t shown_width(wchar_t c)
+{
+    constexpr wchar_t first_printable = 0x20;
+    constexpr wchar_t delete_key = 0x7F;
+    constexpr wchar_t past_four_digits = 0xFFFF;
+    if (c < first_printable || c == delete_key)
+        return 2;
+    if (std::iswprint(static_cast<wint_t>(c)) != 0)
+        return static_cast<std::size_t>(std::max(wcwidth(c), 0));
+    return c > past_four_digits ? 8 : 7;
+}
+
+std::size_t columns_before_cursor(EditLine* line_editor)
+{
+    const LineInfoW* line = el_wline(line_editor);
+    std::size_t columns = current_prompt.size();
+    for (const wchar_t* c = line->buffer; c < line->cursor; ++c)
+        columns += shown_width(*c);
+    return columns;
+}
+
+// Where the cursor was before a signal moved it past the end of the line.
+std::ptrdiff_t cursor_before_signal = -1;
+
+// After a stop the shell has left the cursor on a line of its own: the line is drawn there whole,
+// in the window's present width, with the cursor back where it was.
+void draw_line_after_stop(EditLine* line_editor)
+{
+    resumed = 0;
+    resized = 0;
+    if (cursor_before_signal >= 0) {
+        const LineInfoW* line = el_wline(line_editor);
+        static_cast<void>(el_cursor(
+            line_editor, static_cast<int>(cursor_before_signal - (line->cursor - line->buffer))));
+        cursor_before_signal = -1;
+    }
+    el_resize(line_editor);
+    el_set(line_editor, EL_REFRESH);
+}
+
+// A terminal reflows a wrapped line to its new width and keeps the cursor at its place in the
+// text: the line starts as many rows above the cursor as the text before it fills in the new
+// width. From there everything below is cleared and the line drawn whole.
+void draw_line_after_resize(EditLine* line_editor)
+{
+    resized = 0;
+    const std::size_t rows_up = columns_before_cursor(line_editor) / terminal_width();
+    std::string to_start = "\r";
+    if (rows_up > 0)
+        to_start += "\033[" + std::to_string(rows_up) + "A";
+    show(to_start + "\033[J");
+    el_resize(line_editor);
+    el_set(line_editor, EL_REFRESH);
+}
+
+// --- The keys ---
+
+// Every key that acts, as terminals send it whatever their description says: the README's key
+// table, and no other. The key reader lets no other key through, so none of libedit's own
+// bindings (its command line, vi mode, macros) can be reached. Tab's function depends on the
+// prompt.
+struct key_binding {
+    std::string_view keys;
+    const char* function;
+};
+
+constexpr auto bound_keys = std::to_array<key_binding>({
+    {"\t", "ed-unassigned"},
+    {"\r", "ed-newline"},
+    {"\n", "ed-newline"},
+    {"\x7f", "ed-delete-prev-char"},
+    {"\x08", "ed-delete-prev-char"},
+    {"\033[3~", "ed-delete-next-char"},
+    {"\033[D", "ed-prev-char"},
+    {"\033OD", "ed-prev-char"},
+    {"\033[C", "ed-next-char"},
+    {"\033OC", "ed-next-char"},
+    // Ctrl-Left and Alt-Left, Ctrl-Right and Alt-Right move by words.
+    {"\033[1;5D", "ed-prev-word"},
+    {"\033[5D", "ed-prev-word"},
+    {"\033[1;3D", "ed-prev-word"},
+    {"\033[1;5C", "em-next-word"},
+    {"\033[5C", "em-next-word"},
+    {"\033[1;3C", "em-next-word"},
+    // Home, End and Insert in their VT220, rxvt, xterm and application-mode forms.
+    {"\x01", "ed-move-to-beg"},
+    {"\033[1~", "ed-move-to-beg"},
+    {"\033[7~", "ed-move-to-beg"},
+    {"\033[H", "ed-move-to-beg"},
+    {"\033OH", "ed-move-to-beg"},
+    {"\x05", "ed-move-to-end"},
+    {"\033[4~", "ed-move-to-end"},
+    {"\033[8~", "ed-move-to-end"},
+    {"\033[F", "ed-move-to-end"},
+    {"\033OF", "ed-move-to-end"},
+    {"\033[2~", "em-toggle-overwrite"},
+    // Up and Down recall this run's answers; Ctrl-R searches them.
+    {"\033[A", "ed-prev-history"},
+    {"\033OA", "ed-prev-history"},
+    {"\033[B", "ed-next-history"},
+    {"\033OB", "ed-next-history"},
+    {"\x12", "em-inc-search-prev"},
+    // As a shell has them: Ctrl-U deletes the line before the cursor, Ctrl-W the word before it.
+    {"\x15", "vi-kill-line-prev"},
+    {"\x0b", "ed-kill-line"},
+    {"\x17", "ed-delete-prev-word"},
+    {"\033[3;5~", "em-delete-next-word"},
+    {"\x04", "binconv-end-or-delete"},
+});
+
+// libedit gets each key of the table as one character: a control key as itself, an escape
+// sequence as a C1 control of its own, which no key can type (the key reader refuses them). So
+// none of libedit's own sequence bindings is ever used, and no mode that reads keys by itself can
+// split a sequence up (Ctrl-R's search ends at ESC and would take the rest as typed).
+constexpr wchar_t first_code = 0x80;
+constexpr std::ptrdiff_t codes = 0x20;
+static_assert(std::count_if(bound_keys.begin(), bound_keys.end(), [](const key_binding& binding) {
+                  return binding.keys.size() > 1;
+              }) <= codes);
+
+wchar_t handed_character(std::size_t at)
+{
+    const std::string_view keys = bound_keys.at(at).keys;
+    if (keys.size() == 1)
+        return static_cast<unsigned char>(keys[0]);
+    const auto sequences_before =
+        std::count_if(bound_keys.begin(), bound_keys.begin() + static_cast<std::ptrdiff_t>(at),
+                      [](const key_binding& binding) { return binding.keys.size() > 1; });
+    return first_code + static_cast<wchar_t>(sequences_before);
+}
+
+// The character handed to libedit for a key typed, or nothing when the key is not in the table.
+std::optional<wchar_t> bound_character(std::string_view typed)
+{
+    for (std::size_t at = 0; at < bound_keys.size(); ++at)
+        if (bound_keys.at(at).keys == typed)
+            return handed_character(at);
+    return std::nullopt;
+}
+
+// Binds the table for each line: libedit binds the terminal's own control characters again
+// whenever it finds them changed. At the data-name prompt Tab only beeps: no key types a blank
+// other than the space bar's.
+void bind_keys(EditLine* line_editor, bool complete_names)
+{
+    for (std::size_t at = 0; at < bound_keys.size(); ++at) {
+        std::array<char, MB_LEN_MAX + 1> key{};
+        std::mbstate_t state{};
+        static_cast<void>(std::wcrtomb(key.data(), handed_character(at), &state));
+        el_set(line_editor, EL_BIND, key.data(), bound_keys.at(at).function, nullptr);
+    }
+    if (complete_names)
+        el_set(line_editor, EL_BIND, "\t", "binconv-complete", nullptr);
+}
+
 // --- Reading keys ---
 
-// Reads one character typed at the terminal. A read cut short by a signal redraws the line after
-// the tool was stopped and continued, or fits it to a resized window, and goes on. A byte that
-// is not part of UTF-8 cannot be edited: it beeps, and the rest goes on. Returns 1 with the
-// character, 0 at the end of input, -1 on an error.
-extern "C" int read_key(EditLine* line_editor, wchar_t* key)
+// libedit asks for keys one character at a time. The key reader reads each key whole (a UTF-8
+// character, or an escape sequence to its last byte), lets through only the keys of the table
+// above and the characters that can be typed into a name, and beeps at every other key, so that
+// none of libedit's own bindings can be reached. A byte read past a key starts the next one.
+int byte_read_ahead = -1;
+sigset_t outside_mask{};
+
+constexpr char escape = '\033';
+constexpr wchar_t end_key = 0x05; // Ctrl-E
+
+// Waits for the next byte typed, drawing the line again first where a signal asked for it.
+// Returns 1 with the byte, 0 at the end of input, and -1 on an error or when a signal that ends
+// or stops the tool is pending.
+int next_byte(EditLine* line_editor, char& byte)
 {
-    static_cast<void>(tcgetattr(STDIN_FILENO, &editing_mode));
-    std::mbstate_t state{};
+    if (byte_read_ahead >= 0) {
+        byte = static_cast<char>(byte_read_ahead);
+        byte_read_ahead = -1;
+        return 1;
+    }
     for (;;) {
-        char byte = 0;
+        if (resumed != 0)
+            draw_line_after_stop(line_editor);
+        else if (resized != 0)
+            draw_line_after_resize(line_editor);
+        if (pending_signal != 0) {
+            errno = EINTR;
+            return -1;
+        }
+        // The edit signals are let in only while waiting: then none is lost between the checks
+        // above and the wait.
+        pollfd typed{STDIN_FILENO, POLLIN, 0};
+        waiting_for_key = 1;
+        const int ready = ppoll(&typed, 1, nullptr, &outside_mask);
+        waiting_for_key = 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return -1;
         const ssize_t n = read(STDIN_FILENO, &byte, 1);
-        if (n < 0 && errno == EINTR) {
-            if (resumed != 0) {
-                resumed = 0;
-                el_set(line_editor, EL_REFRESH);
-            }
-            if (resized != 0) {
-                resized = 0;
-                el_resize(line_editor);
-            }
+        return n < 0 ? -1 : static_cast<int>(n);
+    }
+}
+
+void read_ahead(char byte)
+{
+    byte_read_ahead = static_cast<unsigned char>(byte);
+}
+
+// The rest of a UTF-8 character after its first byte. A byte that cannot belong to it beeps and
+// is dropped alone: one that cannot continue the character starts the next key.
+int read_rest_of_character(EditLine* line_editor, std::string& typed)
+{
+    for (;;) {
+        std::mbstate_t state{};
+        wchar_t c = 0;
+        const std::size_t decoded = std::mbrtowc(&c, typed.data(), typed.size(), &state);
+        if (decoded == static_cast<std::size_t>(-2)) {
+            char byte = 0;
+            const int got = next_byte(line_editor, byte);
+            if (got != 1)
+                return got;
+            typed += byte;
             continue;
         }
-        if (n <= 0)
-            return static_cast<int>(n);
-        const std::size_t decoded = std::mbrtowc(key, &byte, 1, &state);
-        if (decoded == static_cast<std::size_t>(-2))
-            continue;
         if (decoded == static_cast<std::size_t>(-1)) {
+            if (typed.size() > 1)
+                read_ahead(typed.back());
             el_beep(line_editor);
-            state = {};
-            continue;
+            typed.clear();
         }
         return 1;
     }
+}
+
+// The rest of an escape sequence after ESC [ or ESC O, read by its grammar: parameter bytes
+// (0x30 to 0x3F) and intermediate bytes (0x20 to 0x2F) up to one final byte (0x40 to 0x7E). A
+// byte outside them breaks the sequence, which beeps and is dropped; that byte starts the next
+// key.
+int read_rest_of_sequence(EditLine* line_editor, std::string& typed)
+{
+    constexpr unsigned char first_inner = 0x20;
+    constexpr unsigned char last_inner = 0x3F;
+    constexpr unsigned char last_final = 0x7E;
+    for (;;) {
+        char byte = 0;
+        const int got = next_byte(line_editor, byte);
+        if (got != 1)
+            return got;
+        const auto b = static_cast<unsigned char>(byte);
+        if (b < first_inner || b > last_final) {
+            read_ahead(byte);
+            el_beep(line_editor);
+            typed.clear();
+            return 1;
+        }
+        typed += byte;
+        // The Linux console sends F1 to F5 as ESC [ [ and a letter.
+        if (b > last_inner && typed != "\033[[")
+            return 1;
+    }
+}
+
+// Reads one key whole. Returns 1 with its bytes, or with none after a beep when what came was
+// not a key (a byte that is not UTF-8, a broken sequence); 0 at the end of input; -1 on an error
+// or a pending signal.
+int read_whole_key(EditLine* line_editor, std::string& typed)
+{
+    char byte = 0;
+    int got = next_byte(line_editor, byte);
+    if (got != 1)
+        return got;
+    typed.assign(1, byte);
+    if (byte != escape)
+        return read_rest_of_character(line_editor, typed);
+    got = next_byte(line_editor, byte);
+    if (got != 1)
+        return got;
+    if (byte == '[' || byte == 'O') {
+        typed += byte;
+        return read_rest_of_sequence(line_editor, typed);
+    }
+    // ESC before any other key is that key with Meta or Alt, or typed after Esc: it stays
+    // together, so that it is refused as one.
+    read_ahead(byte);
+    std::string after;
+    got = read_whole_key(line_editor, after);
+    typed += after;
+    return got;
+}
+
+std::wstring widened(const std::string& typed)
+{
+    std::wstring wide;
+    std::mbstate_t state{};
+    for (std::size_t at = 0; at < typed.size();) {
+        wchar_t c = 0;
+        const std::size_t length = std::mbrtowc(&c, typed.data() + at, typed.size() - at, &state);
+        if (length == 0 || length > typed.size() - at)
+            break;
+        wide += c;
+        at += length;
+    }
+    return wide;
+}
+
+// A character typed into the line as itself: anything but the C0 and C1 controls and DEL.
+bool is_typed_as_itself(const std::wstring& key)
+{
+    constexpr wchar_t first_printable = 0x20;
+    constexpr wchar_t delete_key = 0x7F;
+    constexpr wchar_t past_c1 = 0xA0;
+    return key.size() == 1 && key[0] >= first_printable &&
+           (key[0] < delete_key || key[0] >= past_c1);
+}
+
+// A pending signal first moves the cursor past the end of the line, with the End key, and then
+// acts; a stop comes back here once the tool is continued.
+bool move_past_line_or_act(EditLine* line_editor, wchar_t* key)
+{
+    const LineInfoW* line = el_wline(line_editor);
+    if (cursor_before_signal < 0 && line->cursor != line->lastchar) {
+        cursor_before_signal = line->cursor - line->buffer;
+        *key = end_key;
+        return true;
+    }
+    const int signal_number = pending_signal;
+    pending_signal = 0;
+    end_or_stop(signal_number);
+    return false;
+}
+
+int take_key(EditLine* line_editor, wchar_t* key)
+{
+    for (;;) {
+        std::string typed;
+        const int got = read_whole_key(line_editor, typed);
+        if (got < 0 && pending_signal != 0) {
+            if (move_past_line_or_act(line_editor, key))
+                return 1;
+            continue;
+        }
+        if (got != 1)
+            return got;
+        if (typed.empty() || typed == paste_start || typed == paste_end)
+            continue;
+        const std::optional<wchar_t> bound = bound_character(typed);
+        const std::wstring wide = widened(typed);
+        if (bound || is_typed_as_itself(wide)) {
+            *key = bound ? *bound : wide[0];
+            return 1;
+        }
+        el_beep(line_editor);
+    }
+}
+
+// The key reader that libedit calls. Returns 1 with a character, 0 at the end of input, -1 on an
+// error.
+extern "C" int read_key(EditLine* line_editor, wchar_t* key)
+{
+    sigset_t edit_set;
+    sigemptyset(&edit_set);
+    for (const int signal_number : edit_signals)
+        sigaddset(&edit_set, signal_number);
+    static_cast<void>(sigprocmask(SIG_BLOCK, &edit_set, &outside_mask));
+    const int got = take_key(line_editor, key);
+    static_cast<void>(sigprocmask(SIG_SETMASK, &outside_mask, nullptr));
+    return got;
 }
 
 // --- Completing names ---
@@ -203,22 +595,6 @@ std::vector<std::string> names_in(const std::string& folder)
     return names;
 }
 
-std::size_t terminal_width()
-{
-    winsize size{};
-    return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col
-                                                                           : default_width;
-}
-
-// Shows text beside the edited line. A terminal that cannot show it loses only this help: the
-// answer itself is still checked on its way, so a failure here is not worth ending the tool in
-// the editor's mode.
-void show(std::string_view text)
-{
-    static_cast<void>(std::fwrite(text.data(), 1, text.size(), stdout));
-    static_cast<void>(std::fflush(stdout));
-}
-
 // Asks before a long list, as shells do; true to list.
 bool may_list(EditLine* line_editor, std::size_t count)
 {
@@ -227,13 +603,19 @@ bool may_list(EditLine* line_editor, std::size_t count)
     return el_getc(line_editor, &answer) == 1 && (answer == 'y' || answer == 'Y');
 }
 
-unsigned char list_candidates(EditLine* line_editor, const std::vector<std::string>& found)
+// The candidates in a folder as they are listed: a folder with '/' after it, as shells list them.
+unsigned char list_candidates(EditLine* line_editor, const std::string& folder,
+                              const std::vector<std::string>& found)
 {
     if (found.size() > list_without_asking && !may_list(line_editor, found.size())) {
         show("\r\n");
         return CC_REDISPLAY;
     }
-    show("\r\n" + candidate_columns(found, terminal_width()));
+    std::vector<std::string> listed;
+    listed.reserve(found.size());
+    for (const std::string& name : found)
+        listed.push_back(is_folder(folder + name) ? name + '/' : name);
+    show("\r\n" + candidate_columns(listed, terminal_width()));
     return CC_REDISPLAY;
 }
 
@@ -272,7 +654,7 @@ extern "C" unsigned char complete_name(EditLine* line_editor, int /*key*/)
         return CC_ERROR;
     }
     line_at_last_tab.clear();
-    return list_candidates(line_editor, found);
+    return list_candidates(line_editor, folder, found);
 }
 
 // --- The rest of the keys ---
@@ -295,41 +677,6 @@ extern "C" unsigned char end_or_delete(EditLine* line_editor, int /*key*/)
     el_deletestr(line_editor, 1);
     return CC_REFRESH;
 }
-
-// Keys as terminals send them, whatever the terminal's description says.
-struct key_binding {
-    const char* keys;
-    const char* function;
-};
-
-constexpr auto explicit_keys = std::to_array<key_binding>({
-    {"^D", "binconv-end-or-delete"},
-    // As a shell has them: Ctrl-W deletes the word before the cursor, Ctrl-U the line before it.
-    {"^W", "ed-delete-prev-word"},
-    {"^U", "vi-kill-line-prev"},
-    // Home, End, Delete and Insert in their VT220, xterm and application-mode forms.
-    {"\\e[1~", "ed-move-to-beg"},
-    {"\\e[7~", "ed-move-to-beg"},
-    {"\\e[H", "ed-move-to-beg"},
-    {"\\eOH", "ed-move-to-beg"},
-    {"\\e[4~", "ed-move-to-end"},
-    {"\\e[8~", "ed-move-to-end"},
-    {"\\e[F", "ed-move-to-end"},
-    {"\\eOF", "ed-move-to-end"},
-    {"\\e[3~", "ed-delete-next-char"},
-    {"\\e[2~", "em-toggle-overwrite"},
-    // Ctrl-Left and Ctrl-Right move by words.
-    {"\\e[1;5D", "ed-prev-word"},
-    {"\\e[1;5C", "em-next-word"},
-    {"\\e[5D", "ed-prev-word"},
-    {"\\e[5C", "em-next-word"},
-    // Up and Down recall this run's answers; Ctrl-R searches them.
-    {"\\e[A", "ed-prev-history"},
-    {"\\eOA", "ed-prev-history"},
-    {"\\e[B", "ed-next-history"},
-    {"\\eOB", "ed-next-history"},
-    {"^R", "em-inc-search-prev"},
-});
 
 // A terminal that the system has no description of is used without the editor, quietly.
 bool is_editable_terminal()
@@ -359,8 +706,6 @@ bool start_line_editor()
     el_set(editor, EL_ADDFN, "binconv-complete", "Complete a file name", complete_name);
     el_set(editor, EL_ADDFN, "binconv-end-or-delete", "End the input or delete a character",
            end_or_delete);
-    for (const key_binding& binding : explicit_keys)
-        el_set(editor, EL_BIND, binding.keys, binding.function, nullptr);
     return true;
 }
 
@@ -368,13 +713,18 @@ std::optional<std::string> edit_line(std::string_view prompt, bool complete_name
 {
     current_prompt = prompt;
     line_at_last_tab.clear();
-    // Where nothing is completed, Tab is typed as itself, as it would be without an editor.
-    el_set(editor, EL_BIND, "^I", complete_names ? "binconv-complete" : "ed-insert", nullptr);
     install_edit_handlers();
+    // The terminal is set for editing before the prompt shows: keys typed as soon as it shows are
+    // then echoed once, by the editor, not by the terminal too.
+    el_set(editor, EL_PREP_TERM, 1);
+    static_cast<void>(tcgetattr(STDIN_FILENO, &editing_mode));
+    bind_keys(editor, complete_names);
+    show(paste_on);
     int count = 0;
     errno = 0;
     const char* line = el_gets(editor, &count);
     const int error = errno;
+    show(paste_off);
     remove_edit_handlers();
     if (count < 0)
         die("cannot read standard input", "", errno_text(error != 0 ? error : EIO));
