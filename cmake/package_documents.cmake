@@ -7,8 +7,14 @@ file(INSTALL "${source}/examples" DESTINATION "${CMAKE_INSTALL_PREFIX}" USE_SOUR
 # The README shows the web page with this picture.
 file(INSTALL "${source}/doc/page.png" DESTINATION "${CMAKE_INSTALL_PREFIX}/doc")
 set(notices "${CMAKE_INSTALL_PREFIX}/NOTICES.txt")
+if(CPACK_BINCONV_WINDOWS)
+    set(license_file LICENSE.txt)
+else()
+    set(license_file LICENSE)
+endif()
 execute_process(COMMAND bash "${source}/cmake/write_notices.sh" "${notices}"
-                        "${CPACK_BINCONV_VERSION}" "${CPACK_BINCONV_CXX}" ${CPACK_BINCONV_LINKED}
+                        "${CPACK_BINCONV_VERSION}" "${license_file}" "${CPACK_BINCONV_CXX}"
+                        ${CPACK_BINCONV_LINKED}
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cannot write the notices: ${result}")
