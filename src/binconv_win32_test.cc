@@ -112,16 +112,19 @@ TEST_F(Binconv, ReadOnlyOutFileIsRefusedAndLeftAlone)
     SetFileAttributesW(file("ro.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// The text as UTF-16 with its byte-order mark, as Notepad and PowerShell 5's ">" save it.
-std::string utf16_with_mark(const std::u16string& text, bool little_endian)
+// The text as UTF-16 with its byte-order mark, as Notepad and PowerShell 5's ">" save it:
+// Windows' own wide characters, little-endian, or with the bytes of each swapped.
+std::string utf16_with_mark(const std::wstring& text, bool little_endian)
 {
-    std::string bytes = little_endian ? "\xFF\xFE" : "\xFE\xFF";
-    for (const char16_t unit : text) {
-        const auto high = static_cast<char>(unit >> 8U);
-        const auto low = static_cast<char>(unit & 0xFFU);
-        bytes += little_endian ? std::string{low, high} : std::string{high, low};
+    std::wstring marked = L"\uFEFF" + text;
+    if (!little_endian) {
+        std::wstring swapped(marked.size(), L'\0');
+        const auto size = static_cast<int>(marked.size());
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_BYTEREV, marked.data(), size, swapped.data(),
+                      size, nullptr, nullptr, 0);
+        marked = swapped;
     }
-    return bytes;
+    return {reinterpret_cast<const char*>(marked.data()), marked.size() * sizeof(wchar_t)};
 }
 
 // Answers as Windows programs write them: cmd's echo in the ANSI code page when there is no
@@ -161,10 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "caf\xC3\xA9.out"},
         AnswersCase{"ByteOrderMark", "in.bin", "\xEF\xBB\xBFin.bin\r\nN\r\nout.bin\r\n", "out.bin"},
         AnswersCase{"Utf16LittleEndian", "\xE6\x97\xA5\xE6\x9C\xAC.bin",
-                    utf16_with_mark(u"\u65E5\u672C.bin\r\nN\r\n\U0001F600.out\r\n", true),
+                    utf16_with_mark(L"\u65E5\u672C.bin\r\nN\r\n\U0001F600.out\r\n", true),
                     "\xF0\x9F\x98\x80.out"},
         AnswersCase{"Utf16BigEndian", "caf\xC3\xA9.bin",
-                    utf16_with_mark(u"caf\u00E9.bin N caf\u00E9.out", false), "caf\xC3\xA9.out"}),
+                    utf16_with_mark(L"caf\u00E9.bin N caf\u00E9.out", false), "caf\xC3\xA9.out"}),
     [](const testing::TestParamInfo<AnswersCase>& param_info) { return param_info.param.label; });
 
 TEST_F(Binconv, Utf16AnswersWithoutAMarkAreRefused)

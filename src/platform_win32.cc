@@ -24,6 +24,8 @@
 namespace {
 
 constexpr int temp_name_tries = 100;
+// The longest path that Windows takes, in UTF-16 code units.
+constexpr std::size_t longest_path = 32767;
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // UTF-16 code units read from the console at a time; a longer line takes several reads.
 constexpr DWORD console_chunk = 256;
@@ -208,7 +210,7 @@ void write_through(HANDLE file, const std::string& name, const unsigned char* da
 // The file that Ctrl-C removes: the temporary file while it holds nothing that would be lost,
 // then the old out-file's backup. Plain static storage, since the console's control handler runs
 // on a thread of its own at any moment.
-std::array<wchar_t, MAX_PATH + 32> doomed_path{};
+std::array<wchar_t, longest_path + 1> doomed_path{};
 volatile LONG doomed = 0;
 
 // Ctrl-C, Ctrl-Break, a closed console, a log-off or a shut-down: the doomed file is removed (it
@@ -477,7 +479,9 @@ std::optional<std::string> edit_line(std::string_view prompt, bool /*complete_na
         return std::nullopt;
     std::wstring line;
     std::array<wchar_t, console_chunk> buffer{};
-    while (!line.ends_with(L'\n')) {
+    // A console left without line input by another program ends a line at the carriage return.
+    const auto ended = [&line] { return line.ends_with(L'\n') || line.ends_with(L'\r'); };
+    while (!ended()) {
         DWORD n = 0;
         if (ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), buffer.data(), console_chunk, &n,
                          nullptr) == 0)
@@ -487,7 +491,7 @@ std::optional<std::string> edit_line(std::string_view prompt, bool /*complete_na
         line.append(buffer.data(), n);
     }
     const std::size_t end = line.find(L'\x1A');
-    if (end != std::wstring::npos || !line.ends_with(L'\n')) {
+    if (end != std::wstring::npos || !ended()) {
         console_input_ended = true;
         line.resize(std::min(end, line.size()));
     }
