@@ -2,14 +2,18 @@
 # Runs a conversion example in a folder of awkward names and checks what it promises: every .bin
 # without a blank converted into <stem>.out with the data name <stem>, a name with a blank skipped
 # with a message, data.binx left alone, and the status 1 then; 0 once every file converts.
+# The batch file runs on a console, as a user runs it (wine's standard streams on a
+# pseudo-terminal), from a package beside its binconv.exe; then with binconv.exe only on the
+# PATH, and with it nowhere.
 # Usage: check_examples.sh convert-all.sh path/to/binconv [emulator]
 #        check_examples.sh convert-all.bat path/to/binconv.exe wine
 set -euo pipefail
 script=$(realpath "$1")
-tool_dir=$(dirname "$(realpath "$2")")
+tool=$(realpath "$2")
+tool_dir=$(dirname "$tool")
 emulator=${3:-}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap "echo kept $work" EXIT
 mkdir "$work/files"
 cd "$work/files"
 
@@ -23,16 +27,31 @@ if [[ -n $emulator && $script == *.sh ]]; then
     tool_dir=$work/bin
 fi
 
+# The batch file as a package holds it: in examples/, binconv.exe one folder up.
+if [[ $script == *.bat ]]; then
+    mkdir -p "$work/package/examples" "$work/alone/examples"
+    cp "$tool" "$work/package/binconv.exe"
+    cp "$script" "$work/package/examples/"
+    cp "$script" "$work/alone/examples/"
+    script=$work/package/examples/$(basename "$script")
+fi
+
+# Runs the example; its messages go to ../err. The batch file runs on a console, with the given
+# folder on the PATH.
 run_example() {
     if [[ $script == *.bat ]]; then
-        WINEPATH=$(winepath -w "$tool_dir") "$emulator" cmd /c "$(winepath -w "$script")" </dev/null
+        # An empty WINEPATH would take the system's own folders off the PATH.
+        local command
+        printf -v command '%q cmd /c %q 2>../err' "$emulator" "$(winepath -w "${1:-$script}")"
+        [[ -z ${2:-} ]] || printf -v command 'WINEPATH=%q %s' "$2" "$command"
+        LANG=C.UTF-8 script -qec "$command" /dev/null </dev/null >/dev/null
     else
-        PATH=$tool_dir:$PATH sh "$script" </dev/null
+        PATH=$tool_dir:$PATH sh "$script" </dev/null >/dev/null 2>../err
     fi
 }
 
 # Each in-file: the source header 10 11 .. 16, then its own stem as the payload.
-stems=(scene 'a&b' '100%' 'a^b' 'x!y' '(1)')
+stems=(scene 'a&b' '100%' 'a^b' 'x!y' '(1)' café 日本 😀)
 for stem in "${stems[@]}" 'my scene'; do
     printf '\x10\x11\x12\x13\x14\x15\x16%s' "$stem" >"$stem.bin"
 done
@@ -40,7 +59,8 @@ printf 'not a .bin file' >data.binx
 
 # The out-file for a stem, written out by hand from its layout.
 expected() {
-    local stem=$1 length=$((${#1}))
+    local stem=$1 length
+    length=$(printf %s "$stem" | wc -c)
     printf '\x01%s' "$stem"
     head -c $((14 - length)) /dev/zero
     printf '\x0d\x00\x0d'
@@ -51,7 +71,7 @@ expected() {
 }
 
 status=0
-run_example >/dev/null 2>../err || status=$?
+run_example || status=$?
 [[ $status -eq 1 ]] || fail "a skipped name must end with status 1, not $status"
 grep -q "skipped 'my scene.bin'" ../err || fail "no message for 'my scene.bin': $(cat ../err)"
 for stem in "${stems[@]}"; do
@@ -64,9 +84,25 @@ done
 # With every name an answer, every file converts and the status is 0.
 rm -f -- *.out 'my scene.bin'
 status=0
-run_example >/dev/null 2>../err || status=$?
+run_example || status=$?
 [[ $status -eq 0 ]] || fail "every file converted, yet the status is $status: $(cat ../err)"
 for stem in "${stems[@]}"; do
     cmp -s "$stem.out" <(expected "$stem") || fail "'$stem.out' differs on the second run"
 done
+
+if [[ $script == *.bat ]]; then
+    # Not in a package: the binconv.exe on the PATH, else one line saying where it looked.
+    alone=$work/alone/examples/$(basename "$script")
+    rm -f -- *.out
+    status=0
+    run_example "$alone" "$(winepath -w "$tool_dir")" || status=$?
+    [[ $status -eq 0 && -f scene.out ]] || fail "binconv.exe on the PATH was not used: $(cat ../err)"
+    rm -f -- *.out
+    status=0
+    run_example "$alone" || status=$?
+    looked="binconv.exe is neither in \"$(winepath -w "$work/alone")\" nor on the PATH"
+    [[ $status -eq 1 && $(tr -d '\r' <../err) == "$looked" ]] ||
+        fail "without binconv.exe: status $status, $(cat ../err)"
+    [[ ! -e scene.out ]] || fail "a file was converted without binconv.exe"
+fi
 echo "check_examples: $(basename "$script"): ok"

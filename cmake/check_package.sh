@@ -47,7 +47,8 @@ case $name in
 *) echo "check_package: not a package: $archive" >&2; exit 1 ;;
 esac
 
-for document in "${documents[@]}" examples/convert-all.sh examples/convert-all.bat binconv.html; do
+for document in "${documents[@]}" examples/convert-all.sh examples/convert-all.bat \
+    examples/convert-dropped.bat binconv.html; do
     [[ -f $docs/$document ]] || fail "$document is missing"
 done
 grep -q "binconv-.*-source.tar.gz" "$notices" || fail "the notices do not name the source"

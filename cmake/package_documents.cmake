@@ -16,9 +16,10 @@ if(NOT EXISTS "${CPACK_BINCONV_PAGE}" OR NOT EXISTS "${CPACK_BINCONV_PAGE_NOTICE
                         "cmake --workflow --preset web")
 endif()
 
-function(write_notices file)
+# The notices, which name the file that holds binconv's own license in this package.
+function(write_notices file license_file)
     execute_process(COMMAND bash "${source}/cmake/write_notices.sh" "${file}"
-                            "${CPACK_BINCONV_VERSION}" "${CPACK_BINCONV_CXX}"
+                            "${CPACK_BINCONV_VERSION}" "${license_file}" "${CPACK_BINCONV_CXX}"
                             "${CPACK_BINCONV_PAGE_NOTICES}" ${CPACK_BINCONV_LINKED}
                     RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
@@ -44,11 +45,11 @@ if(CPACK_GENERATOR STREQUAL "TGZ")
     file(GLOB documents "${docs}/*")
     file(COPY ${documents} DESTINATION "${top}")
     file(REMOVE_RECURSE "${top}/share/doc")
-    write_notices("${top}/NOTICES.txt")
+    write_notices("${top}/NOTICES.txt" LICENSE)
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
     with_crlf("${top}/LICENSE" "${top}/LICENSE.txt")
     file(REMOVE "${top}/LICENSE")
-    write_notices("${top}/NOTICES.txt")
+    write_notices("${top}/NOTICES.txt" LICENSE.txt)
     with_crlf("${top}/NOTICES.txt" "${top}/NOTICES.txt")
 elseif(CPACK_GENERATOR STREQUAL "DEB")
     set(docs "${top}/usr/share/doc/binconv")
@@ -61,7 +62,7 @@ elseif(CPACK_GENERATOR STREQUAL "DEB")
     file(REMOVE "${docs}/CHANGELOG.md")
     gzip("${docs}/changelog")
     gzip("${top}/usr/share/man/man1/binconv.1")
-    write_notices("${CPACK_TOPLEVEL_DIRECTORY}/NOTICES.txt")
+    write_notices("${CPACK_TOPLEVEL_DIRECTORY}/NOTICES.txt" "the Files paragraph below")
     execute_process(COMMAND bash "${source}/cmake/write_copyright.sh" "${docs}/copyright"
                             "${CPACK_BINCONV_VERSION}" "${docs}/LICENSE"
                             "${CPACK_TOPLEVEL_DIRECTORY}/NOTICES.txt"

@@ -2,11 +2,11 @@
 # Writes the notices of the third-party code in a package: for each library linked into its
 # binary, the copyright file of the very Debian package that the library came from; then the
 # notices of what the web page inlines, as the page's build wrote them.
-# Usage: write_notices.sh NOTICES.txt VERSION COMPILER PAGE_NOTICES LIBRARY...
-#        (library names without "lib")
+# Usage: write_notices.sh NOTICES.txt VERSION LICENSE-FILE COMPILER PAGE_NOTICES LIBRARY...
+#        (LICENSE-FILE as the package names it; library names without "lib")
 set -euo pipefail
-out=$1 version=$2 compiler=$3 page_notices=$4
-shift 4
+out=$1 version=$2 license=$3 compiler=$4 page_notices=$5
+shift 5
 
 packages=()
 libraries=()
@@ -30,9 +30,9 @@ done
     cat <<TEXT
 Notices for binconv $version
 
-binconv itself is under the MIT license (LICENSE). Its binary also holds code from the libraries
-below, linked in statically, each under its own license. Their notices follow as the Debian
-packages that the binary was linked from give them.
+binconv itself is under the MIT license ($license). Its binary also holds code from the
+libraries below, linked in statically, each under its own license. Their notices follow as the
+Debian packages that the binary was linked from give them.
 
 The complete source of binconv is binconv-$version-source.tar.gz, published beside this package.
 Built with the commands in its README (cmake --workflow --preset release), it can be linked again

@@ -2,7 +2,10 @@
 // letters, device names, the read-only attribute.
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "tool_test.h"
 
@@ -55,6 +58,8 @@ TEST_P(Names, OpenTheFileOfThatName)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(read_file(file(c.out_file)) == expected_out_file(in_file, "N"));
+    EXPECT_EQ(GetFileAttributesW(file(c.out_file).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0U)
+        << "the temporary file is hidden, its out-file is not";
     EXPECT_EQ(snapshot(work_).size(), 4U) << "no temporary file may be left";
 }
 
@@ -107,8 +112,23 @@ TEST_F(Binconv, ReadOnlyOutFileIsRefusedAndLeftAlone)
     SetFileAttributesW(file("ro.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// Answers as Windows programs write them: cmd's echo in the ANSI code page, editors with a
-// byte-order mark.
+// The text as UTF-16 with its byte-order mark, as Notepad and PowerShell 5's ">" save it:
+// Windows' own wide characters, little-endian, or with the bytes of each swapped.
+std::string utf16_with_mark(const std::wstring& text, bool little_endian)
+{
+    std::wstring marked = L"\uFEFF" + text;
+    if (!little_endian) {
+        std::wstring swapped(marked.size(), L'\0');
+        const auto size = static_cast<int>(marked.size());
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_BYTEREV, marked.data(), size, swapped.data(),
+                      size, nullptr, nullptr, 0);
+        marked = swapped;
+    }
+    return {reinterpret_cast<const char*>(marked.data()), marked.size() * sizeof(wchar_t)};
+}
+
+// Answers as Windows programs write them: cmd's echo in the ANSI code page when there is no
+// console, editors with a byte-order mark, in UTF-8 or UTF-16.
 struct AnswersCase {
     std::string label;
     std::string in_name; // UTF-8
@@ -142,17 +162,21 @@ INSTANTIATE_TEST_SUITE_P(
         // "café.bin N café.out" as cmd's echo writes it into a pipe, in code page 1252.
         AnswersCase{"AnsiCodePage", "caf\xC3\xA9.bin", "caf\xE9.bin N caf\xE9.out\r\n",
                     "caf\xC3\xA9.out"},
-        AnswersCase{"ByteOrderMark", "in.bin", "\xEF\xBB\xBFin.bin\r\nN\r\nout.bin\r\n",
-                    "out.bin"}),
+        AnswersCase{"ByteOrderMark", "in.bin", "\xEF\xBB\xBFin.bin\r\nN\r\nout.bin\r\n", "out.bin"},
+        AnswersCase{"Utf16LittleEndian", "\xE6\x97\xA5\xE6\x9C\xAC.bin",
+                    utf16_with_mark(L"\u65E5\u672C.bin\r\nN\r\n\U0001F600.out\r\n", true),
+                    "\xF0\x9F\x98\x80.out"},
+        AnswersCase{"Utf16BigEndian", "caf\xC3\xA9.bin",
+                    utf16_with_mark(L"caf\u00E9.bin N caf\u00E9.out", false), "caf\xC3\xA9.out"}),
     [](const testing::TestParamInfo<AnswersCase>& param_info) { return param_info.param.label; });
 
-TEST_F(Binconv, Utf16AnswersAreRefusedPlainly)
+TEST_F(Binconv, Utf16AnswersWithoutAMarkAreRefused)
 {
-    const Result r = run(std::string("\xFF\xFEi\0n\0.\0b\0i\0n\0", 14));
+    const Result r = run(std::string("i\0n\0.\0b\0i\0n\0", 12));
 
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, message("cannot read standard input",
-                             "the answers are UTF-16; save them as UTF-8 or ANSI"));
+    EXPECT_EQ(r.err, message("cannot use in-file name 'i\\x00n\\x00.\\x00b\\x00i\\x00n\\x00'",
+                             "it holds a 0 byte"));
 }
 
 TEST_F(Binconv, HiddenOutFileIsReplacedAndStaysHidden)
@@ -169,6 +193,87 @@ TEST_F(Binconv, HiddenOutFileIsReplacedAndStaysHidden)
     EXPECT_TRUE(read_file(file("h.out")) == expected_out_file(in_file, "N"));
     EXPECT_NE(GetFileAttributesW(file("h.out").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0U);
     SetFileAttributesW(file("h.out").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The out-file held as a virus scanner or an indexer holds a file: open to read, letting others
+// read and write it but not delete or rename it.
+HANDLE hold(const fs::path& path)
+{
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Whether one of the tool's temporary files is in the folder, and whether it is hidden.
+struct TempSeen {
+    bool any = false;
+    bool hidden = false;
+};
+
+TempSeen look_for_temp(const fs::path& dir)
+{
+    TempSeen seen;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((dir / ".binconv-*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return seen;
+    do {
+        seen.any = true;
+        seen.hidden = seen.hidden || (found.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    } while (FindNextFileW(search, &found) != 0);
+    FindClose(search);
+    return seen;
+}
+
+TEST_F(Binconv, OutFileHeldForAMomentIsReplacedOnceLetGo)
+{
+    const std::string in_file = sample_bytes(50);
+    write_file(file("in.bin"), in_file);
+    write_file(file("out.bin"), "old");
+    HANDLE held = hold(file("out.bin"));
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    // Lets go a moment after the tool's temporary file shows, watching it meanwhile.
+    std::atomic<bool> seen_hidden = false;
+    std::thread scanner([&] {
+        using std::chrono::steady_clock;
+        auto let_go = steady_clock::now() + std::chrono::seconds(10);
+        bool seen = false;
+        while (steady_clock::now() < let_go) {
+            const TempSeen temp = look_for_temp(work_);
+            if (temp.any && !seen)
+                let_go = steady_clock::now() + std::chrono::milliseconds(300);
+            seen = seen || temp.any;
+            seen_hidden = seen_hidden || temp.hidden;
+            Sleep(5);
+        }
+        CloseHandle(held);
+    });
+
+    const Result r = run("in.bin N out.bin");
+    scanner.join();
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_TRUE(seen_hidden) << "the temporary file is hidden while it waits";
+    EXPECT_EQ(GetFileAttributesW(file("out.bin").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0U);
+    EXPECT_EQ(snapshot(work_).size(), 2U) << "no temporary file or old content may be left";
+}
+
+TEST_F(Binconv, OutFileHeldTooLongIsLeftAsItWas)
+{
+    write_file(file("in.bin"), sample_bytes(50));
+    write_file(file("out.bin"), "old");
+    const auto before = snapshot(work_);
+    HANDLE held = hold(file("out.bin"));
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    const Result r = run("in.bin N out.bin");
+    CloseHandle(held);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, message("cannot replace out-file 'out.bin'",
+                             system_message(ERROR_SHARING_VIOLATION)));
+    EXPECT_EQ(snapshot(work_), before);
 }
 
 TEST_F(Binconv, StreamNameIsRefused)

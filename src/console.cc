@@ -1,6 +1,5 @@
 #include "console.h"
 
-#include <array>
 #include <cerrno>
 
 #include "binconv.h"
@@ -14,13 +13,6 @@ namespace {
 bool is_blank(int c)
 {
     return blanks.find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-// Writes and flushes at once, so that a prompt shows before the program waits for its answer.
-void write_console(std::FILE* out, std::string_view text)
-{
-    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0)
-        die("cannot write standard output", "", stream_error_text(errno));
 }
 
 // Skips blanks, then takes bytes up to the next blank or the end of the input; the blank that
@@ -45,50 +37,122 @@ template <typename Peek, typename Skip> std::optional<std::string> scan_word(Pee
     return word;
 }
 
-// Bytes taken from the input to look for a byte-order mark that turned out to be answer bytes:
-// they are read again before the rest.
+// Whether the answers are UTF-16, as a byte-order mark at the very start of the input says.
+enum class encoding { bytes, utf16_little_endian, utf16_big_endian };
 bool mark_expected = false;
-std::string taken_back;
+encoding answers_encoding = encoding::bytes;
 
-// A UTF-8 byte-order mark at the very start of the input is skipped; a UTF-16 one means that the
-// answers cannot be read as bytes at all.
+// Answer bytes already taken from the input and still to be read: those read to look for a
+// byte-order mark that turned out to be answer bytes, and the UTF-8 form of a UTF-16 character.
+std::string pending;
+
+// A UTF-8 byte-order mark at the very start of the input is skipped; a UTF-16 one has the rest of
+// the input read as UTF-16.
 void take_byte_order_mark(std::FILE* in)
 {
     mark_expected = false;
     constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
-    constexpr std::array<std::string_view, 2> utf16_marks = {"\xFF\xFE", "\xFE\xFF"};
+    constexpr std::string_view little_endian_mark = "\xFF\xFE";
+    constexpr std::string_view big_endian_mark = "\xFE\xFF";
     std::string start;
     int c = 0;
     while (start.size() < utf8_mark.size() && (c = std::getc(in)) != EOF) {
         start += static_cast<char>(c);
-        if (start == utf16_marks[0] || start == utf16_marks[1])
-            die("cannot read standard input", "",
-                "the answers are UTF-16; save them as UTF-8 or ANSI");
-        if (!utf8_mark.starts_with(start) && !utf16_marks[0].starts_with(start) &&
-            !utf16_marks[1].starts_with(start))
+        if (start == little_endian_mark || start == big_endian_mark) {
+            answers_encoding = start == little_endian_mark ? encoding::utf16_little_endian
+                                                           : encoding::utf16_big_endian;
+            return;
+        }
+        if (!utf8_mark.starts_with(start) && !little_endian_mark.starts_with(start) &&
+            !big_endian_mark.starts_with(start))
             break;
     }
     if (start != utf8_mark)
-        taken_back = start;
+        pending = start;
+}
+
+[[noreturn]] void refuse_utf16()
+{
+    die("cannot read standard input", "", "the answers are not valid UTF-16");
+}
+
+// The next UTF-16 code unit, or nothing at the end of the input; half a unit is refused.
+std::optional<char32_t> read_utf16_unit(std::FILE* in)
+{
+    const int first = std::getc(in);
+    if (first == EOF)
+        return std::nullopt;
+    const int second = std::getc(in);
+    if (second == EOF)
+        refuse_utf16();
+    const auto high =
+        static_cast<char32_t>(answers_encoding == encoding::utf16_little_endian ? second : first);
+    const auto low =
+        static_cast<char32_t>(answers_encoding == encoding::utf16_little_endian ? first : second);
+    return (high << 8U) | low;
+}
+
+void append_utf8(std::string& text, char32_t c)
+{
+    const auto byte = [&text](char32_t bits) { text += static_cast<char>(bits); };
+    if (c < 0x80) {
+        byte(c);
+    } else if (c < 0x800) {
+        byte(0xC0U | (c >> 6U));
+        byte(0x80U | (c & 0x3FU));
+    } else if (c < 0x10000) {
+        byte(0xE0U | (c >> 12U));
+        byte(0x80U | ((c >> 6U) & 0x3FU));
+        byte(0x80U | (c & 0x3FU));
+    } else {
+        byte(0xF0U | (c >> 18U));
+        byte(0x80U | ((c >> 12U) & 0x3FU));
+        byte(0x80U | ((c >> 6U) & 0x3FU));
+        byte(0x80U | (c & 0x3FU));
+    }
+}
+
+// Reads the next UTF-16 character into pending as UTF-8, which the answers are taken as; a
+// surrogate without its other half is refused.
+void read_utf16_character(std::FILE* in)
+{
+    const std::optional<char32_t> unit = read_utf16_unit(in);
+    if (!unit)
+        return;
+    const auto is_high = [](char32_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+    const auto is_low = [](char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
+    if (is_low(*unit))
+        refuse_utf16();
+    if (!is_high(*unit)) {
+        append_utf8(pending, *unit);
+        return;
+    }
+    const std::optional<char32_t> second = read_utf16_unit(in);
+    if (!second || !is_low(*second))
+        refuse_utf16();
+    append_utf8(pending, 0x10000 + ((*unit - 0xD800) << 10U) + (*second - 0xDC00));
 }
 
 std::optional<std::string> read_word(std::FILE* in)
 {
     if (mark_expected)
         take_byte_order_mark(in);
-    if (taken_back.empty() && (std::feof(in) != 0 || std::ferror(in) != 0))
-        return std::nullopt;
     // A byte just read can always be pushed back.
     const auto peek = [in] {
-        return taken_back.empty() ? std::ungetc(std::getc(in), in)
-                                  : static_cast<int>(static_cast<unsigned char>(taken_back[0]));
+        if (pending.empty() && answers_encoding != encoding::bytes)
+            read_utf16_character(in);
+        if (!pending.empty())
+            return static_cast<int>(static_cast<unsigned char>(pending[0]));
+        return answers_encoding == encoding::bytes ? std::ungetc(std::getc(in), in) : EOF;
     };
     const auto skip = [in] {
-        if (taken_back.empty())
+        if (pending.empty())
             static_cast<void>(std::getc(in));
         else
-            taken_back.erase(0, 1);
+            pending.erase(0, 1);
     };
+    if (pending.empty() && (std::feof(in) != 0 || std::ferror(in) != 0))
+        return std::nullopt;
     return scan_word(peek, skip);
 }
 
@@ -110,9 +174,16 @@ std::optional<std::string> take_edited_word()
 
 } // namespace
 
+void write_console(std::FILE* out, std::string_view text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0)
+        die("cannot write standard output", "", stream_error_text(errno));
+}
+
 void expect_byte_order_mark()
 {
     mark_expected = true;
+    answers_encoding = encoding::bytes;
 }
 
 std::optional<std::string> ask_word(std::FILE* in, std::FILE* out, std::string_view prompt)

@@ -6,9 +6,13 @@
 #include <string>
 #include <string_view>
 
+// Writes the text and flushes it at once, so that a prompt shows before the tool waits for its
+// answer. Reports the failure and exits when it cannot.
+void write_console(std::FILE* out, std::string_view text);
+
 // Has the first answer read look for a byte-order mark at the very start of the input, as editors
-// on some systems write: a UTF-8 one is skipped, a UTF-16 one is refused, since the answers are
-// then no bytes to take as they are.
+// on some systems write: a UTF-8 one is skipped; after a UTF-16 one (little- or big-endian) the
+// answers are read as UTF-16 and taken as UTF-8, and input that is not valid UTF-16 is refused.
 void expect_byte_order_mark();
 
 // Writes the prompt, reads one word and writes "\n". Returns nothing when the input ends before a

@@ -115,13 +115,43 @@ INSTANTIATE_TEST_SUITE_P(
                     WordCase{"HighByteThenBlank", "\xFE a", {"\xFE", "a"}}),
     [](const testing::TestParamInfo<WordCase>& param_info) { return param_info.param.label; });
 
-TEST(AskWordAfterAMarkDeathTest, RefusesUtf16)
+// "café.bin 日本 😀\r\n" as UTF-16 in either byte order, as Windows editors save it.
+std::string utf16(bool little_endian)
 {
-    for (const std::string mark : {"\xFF\xFE", "\xFE\xFF"})
-        EXPECT_EXIT(answers_after_a_mark(mark + std::string("i\0n\0", 4), 1),
-                    testing::ExitedWithCode(1),
-                    "binconv: cannot read standard input: the answers are UTF-16; save them as "
-                    "UTF-8 or ANSI");
+    const std::u16string text = u"caf\u00E9.bin \u65E5\u672C \U0001F600\r\n";
+    std::string bytes = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char16_t unit : text) {
+        const auto high = static_cast<char>(unit >> 8U);
+        const auto low = static_cast<char>(unit & 0xFFU);
+        bytes += little_endian ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
+const Answers utf16_answers = {"caf\xC3\xA9.bin", "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80",
+                               std::nullopt};
+
+INSTANTIATE_TEST_SUITE_P(Utf16, AskWordAfterAMark,
+                         testing::Values(WordCase{"LittleEndian", utf16(true), utf16_answers},
+                                         WordCase{"BigEndian", utf16(false), utf16_answers},
+                                         WordCase{"MarkAlone", "\xFF\xFE", {std::nullopt}}),
+                         [](const testing::TestParamInfo<WordCase>& param_info) {
+                             return param_info.param.label;
+                         });
+
+TEST(AskWordAfterAMarkDeathTest, RefusesWhatIsNotUtf16)
+{
+    const std::string message =
+        "binconv: cannot read standard input: the answers are not valid UTF-16";
+    // Half a code unit at the end; a low surrogate alone; a high one followed by no low one.
+    const std::string little_endian_mark = "\xFF\xFE";
+    const std::string big_endian_mark = "\xFE\xFF";
+    for (const std::string& input : {little_endian_mark + std::string("a\0b", 3),
+                                     little_endian_mark + std::string("\0\xDC"
+                                                                      "a\0",
+                                                                      4),
+                                     big_endian_mark + std::string("\xD8\x3D\0 ", 4)})
+        EXPECT_EXIT(answers_after_a_mark(input, 2), testing::ExitedWithCode(1), message);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // binconv: editing the answer line at a terminal. One source per kind of system implements it:
-// line_editor_libedit.cc where libedit is, line_editor_none.cc elsewhere (Windows, whose console
-// edits lines itself).
+// line_editor_libedit.cc where libedit is; on Windows, whose console edits lines itself,
+// platform_win32.cc reads the edited line from the console.
 #pragma once
 
 #include <optional>

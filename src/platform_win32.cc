@@ -1,5 +1,6 @@
-// The files on Windows: wide-character Win32 calls on handles, each one checked. Names are typed
-// as UTF-8 (at a console, in the console's code page) and given to the system as UTF-16, so that
+// The files and the console on Windows: wide-character Win32 calls on handles, each one checked.
+// Answers are taken as UTF-8 (typed at a console they are read as Unicode; piped ones that are
+// not UTF-8 in the code page that wrote them) and names are given to the system as UTF-16, so that
 // a name with any character opens the file of that name.
 #include "platform.h"
 
@@ -12,19 +13,27 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "console.h"
+#include "line_editor.h"
+#include "replace_step.h"
 #include "report.h"
 
 namespace {
 
 constexpr int temp_name_tries = 100;
+// The longest path that Windows takes, in UTF-16 code units.
+constexpr std::size_t longest_path = 32767;
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// UTF-16 code units read from the console at a time; a longer line takes several reads.
+constexpr DWORD console_chunk = 256;
 
-bool input_is_console()
+bool is_console(DWORD stream)
 {
-    return GetFileType(GetStdHandle(STD_INPUT_HANDLE)) == FILE_TYPE_CHAR;
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(stream), &mode) != 0;
 }
 
 std::string utf8_of(std::wstring_view text)
@@ -34,6 +43,17 @@ std::string utf8_of(std::wstring_view text)
     std::string bytes(static_cast<std::size_t>(std::max(n, 0)), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), n, nullptr, nullptr);
     return bytes;
+}
+
+// The text in the code page as UTF-16. With MB_ERR_INVALID_CHARS, bytes that are not text in
+// that code page give nothing, with the error to be had from GetLastError.
+std::wstring wide_of(std::string_view text, UINT code_page, DWORD flags)
+{
+    const int size = static_cast<int>(text.size());
+    const int n = MultiByteToWideChar(code_page, flags, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(n, 0)), L'\0');
+    MultiByteToWideChar(code_page, flags, text.data(), size, wide.data(), n);
+    return wide;
 }
 
 // The system's own text for an error, on one line, without its closing period.
@@ -52,23 +72,79 @@ std::string system_text(DWORD error)
     return text.empty() ? "error " + std::to_string(error) : utf8_of(text);
 }
 
-// The name as the system takes it. Typed at a console, answers come in the console's code page.
-// Piped answers are UTF-8 when they are valid UTF-8; otherwise they come, as from cmd's echo and
-// most Windows programs, in the ANSI code page.
+// Piped answers that are not UTF-8 come as cmd's echo and most Windows programs write them: in
+// the console's output code page when the tool has a console (0 when it has none), in the ANSI
+// code page otherwise.
+UINT piped_code_page()
+{
+    const UINT console = GetConsoleOutputCP();
+    return console != 0 ? console : GetACP();
+}
+
+// The name as the system takes it. Answers typed at a console are UTF-8 already.
 std::wstring wide_name(const std::string& name, std::string_view what)
 {
-    const UINT code_page = input_is_console()    ? GetConsoleCP()
-                           : is_valid_utf8(name) ? CP_UTF8
-                                                 : GetACP();
-    const int size = static_cast<int>(name.size());
-    const int n =
-        MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
-    if (n <= 0)
+    const UINT code_page = is_valid_utf8(name) ? CP_UTF8 : piped_code_page();
+    std::wstring wide = wide_of(name, code_page, MB_ERR_INVALID_CHARS);
+    if (wide.empty())
         die(what, name, system_text(GetLastError()));
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, name.data(), size, wide.data(), n);
     return wide;
 }
+
+// A message line on a console is written as Unicode, so that every character of a name shows as
+// itself whatever the console's code page.
+void write_message_to_console(std::string_view line)
+{
+    std::wstring text = wide_of(line, CP_UTF8, 0);
+    if (text.ends_with(L'\n'))
+        text.insert(text.size() - 1, 1, L'\r');
+    DWORD written = 0;
+    // Nothing is left to tell of a failure to write standard error.
+    static_cast<void>(WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), text.data(),
+                                    static_cast<DWORD>(text.size()), &written, nullptr));
+}
+
+// Started from Explorer, the tool is the only process on a console window of its own, which
+// closes when it ends. From cmd, PowerShell or a script it shares its console with them, and with
+// its answers or prompts redirected nobody is reading the window.
+bool alone_on_console()
+{
+    std::array<DWORD, 2> processes{};
+    return is_console(STD_INPUT_HANDLE) && is_console(STD_OUTPUT_HANDLE) &&
+           GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
+}
+
+// A key pressed on its own to reach another one (Alt for Alt-Tab, Shift) is not an answer.
+bool is_modifier(WORD key)
+{
+    constexpr std::array<WORD, 8> modifiers = {VK_SHIFT,   VK_CONTROL, VK_MENU, VK_CAPITAL,
+                                               VK_NUMLOCK, VK_SCROLL,  VK_LWIN, VK_RWIN};
+    return std::find(modifiers.begin(), modifiers.end(), key) != modifiers.end();
+}
+
+// Keeps the window open, so that the last lines can be read, until a key is pressed. Run at the
+// exit: nothing may exit again from here, so failures only end the wait. Keys typed before the
+// question do not answer it. The console's mode is not restored: the console goes with the tool.
+void wait_for_a_key()
+{
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (std::fputs("Press any key to close this window.", stdout) < 0 || std::fflush(stdout) != 0 ||
+        FlushConsoleInputBuffer(in) == 0 || SetConsoleMode(in, 0) == 0)
+        return;
+    INPUT_RECORD record{};
+    DWORD read = 0;
+    while (ReadConsoleInputW(in, &record, 1, &read) != 0) {
+        if (record.EventType != KEY_EVENT)
+            continue;
+        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        if (key.bKeyDown != 0 && !is_modifier(key.wVirtualKeyCode))
+            return;
+    }
+}
+
+// Answers typed at a console: the console edits the line itself until Enter. Ctrl-Z ends the
+// input, as in every console program; what was typed before it on its line still counts.
+bool console_input_ended = false;
 
 // Where a drive's colon stands in a path, if it has one: "C:", "\\?\C:" or "\\.\C:".
 std::size_t drive_colon(const std::wstring& path)
@@ -131,51 +207,31 @@ void write_through(HANDLE file, const std::string& name, const unsigned char* da
         die("cannot write out-file", name, system_text(GetLastError()));
 }
 
-// The temporary file while it exists, for the console's control handler to remove: plain static
-// storage, since the handler runs on a thread of its own at any moment.
-std::array<wchar_t, MAX_PATH + 32> temp_path{};
-volatile LONG temp_exists = 0;
+// The file that Ctrl-C removes: the temporary file while it holds nothing that would be lost,
+// then the old out-file's backup. Plain static storage, since the console's control handler runs
+// on a thread of its own at any moment.
+std::array<wchar_t, longest_path + 1> doomed_path{};
+volatile LONG doomed = 0;
 
-// Ctrl-C, Ctrl-Break, a closed console, a log-off or a shut-down while the temporary file exists:
-// it is removed (it was opened to allow that, and goes once its handle is closed), then the tool
-// ends as Windows ends a program on Ctrl-C.
-BOOL WINAPI remove_temp_and_end(DWORD /*event*/)
+// Ctrl-C, Ctrl-Break, a closed console, a log-off or a shut-down: the doomed file is removed (it
+// was opened to allow that, and goes once its handle is closed), then the tool ends as Windows
+// ends a program on Ctrl-C.
+BOOL WINAPI remove_doomed_and_end(DWORD /*event*/)
 {
-    if (InterlockedCompareExchange(&temp_exists, 0, 1) == 1)
-        DeleteFileW(temp_path.data());
+    if (InterlockedCompareExchange(&doomed, 0, 1) == 1)
+        DeleteFileW(doomed_path.data());
     ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
-// Creates the temporary file beside the out-file; returns its handle, or INVALID_HANDLE_VALUE with
-// the error to be had from GetLastError.
-HANDLE create_temp(const std::wstring& folder)
+// Has Ctrl-C remove the file at the path from now on, or nothing for an empty path.
+void doom(const std::wstring& path)
 {
-    for (int attempt = 0; attempt < temp_name_tries; ++attempt) {
-        const std::string name = pick_temp_name();
-        const std::wstring path = folder + std::wstring(name.begin(), name.end());
-        if (path.size() >= temp_path.size()) {
-            SetLastError(ERROR_FILENAME_EXCED_RANGE);
-            return INVALID_HANDLE_VALUE;
-        }
-        std::copy(path.begin(), path.end(), temp_path.begin());
-        temp_path.at(path.size()) = L'\0';
-        HANDLE file = CreateFileW(temp_path.data(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            InterlockedExchange(&temp_exists, 1);
-            return file;
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS)
-            break;
-    }
-    return INVALID_HANDLE_VALUE;
-}
-
-// Moves the temporary file to the path, over whatever has that name.
-bool move_temp(const std::wstring& path)
-{
-    return MoveFileExW(temp_path.data(), path.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    InterlockedExchange(&doomed, 0);
+    if (path.empty() || path.size() >= doomed_path.size())
+        return;
+    std::copy(path.begin(), path.end(), doomed_path.begin());
+    doomed_path.at(path.size()) = L'\0';
+    InterlockedExchange(&doomed, 1);
 }
 
 // The path in full, or nothing when it cannot be had.
@@ -190,63 +246,200 @@ std::wstring full_path(const std::wstring& path)
     return full;
 }
 
-// The attributes that a file's replacement takes over by hand, before ReplaceFileW does it again
-// where it can: some implementations of it only rename.
+// A name beside the out-file for a file of the tool's own, ".binconv-" and six letters and
+// digits, that no file has yet.
+std::wstring unused_name(const std::wstring& folder)
+{
+    for (int attempt = 0; attempt < temp_name_tries; ++attempt) {
+        const std::string name = pick_temp_name();
+        const std::wstring path = folder + std::wstring(name.begin(), name.end());
+        if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            GetLastError() == ERROR_FILE_NOT_FOUND)
+            return path;
+    }
+    SetLastError(ERROR_FILE_EXISTS);
+    return {};
+}
+
+// A file of the tool's own as a message names it: the out-file's folder as typed, then its name.
+std::string shown_beside(const std::wstring& folder, const std::wstring& path)
+{
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return shown_name(utf8_of(folder + path.substr(slash + 1)));
+}
+
+// Removes a file of the tool's own, trying again while another program holds it for a moment.
+// Returns 0, or the error that kept it.
+DWORD remove_own_file(const std::wstring& path)
+{
+    for (unsigned tried = 0;; ++tried) {
+        if (DeleteFileW(path.c_str()) != 0)
+            return 0;
+        const DWORD error = GetLastError();
+        if (!worth_another_try(error, tried))
+            return error;
+        Sleep(replace_pause_ms);
+    }
+}
+
+// The attributes that an out-file takes over from the one it replaces; a new one gets what
+// Windows gives a new file.
 constexpr DWORD kept_attributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_SYSTEM;
 
-// Moves the temporary file over an existing out-file with ReplaceFileW, which keeps the
-// out-file's attributes, security descriptor and creation time; where the file system cannot do
-// that, with MoveFileExW. Returns false with the error to be had from GetLastError.
-bool move_over(const std::wstring& path, DWORD attributes)
+DWORD out_file_attributes(const DWORD* existing)
 {
-    const DWORD kept = attributes & kept_attributes;
-    if (kept != 0 && SetFileAttributesW(temp_path.data(), kept) == 0)
-        return false;
-    // Some implementations take the folders from the names: both are given in full.
-    const std::wstring replaced = full_path(path);
-    const std::wstring replacement = full_path(temp_path.data());
-    if (!replaced.empty() && !replacement.empty() &&
-        ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, 0, nullptr, nullptr) != 0)
-        return true;
-    const DWORD error = GetLastError();
-    if (error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION &&
-        error != ERROR_INVALID_PARAMETER)
-        return false;
-    return move_temp(path);
+    const DWORD kept = existing != nullptr ? *existing & kept_attributes : FILE_ATTRIBUTE_ARCHIVE;
+    return kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL;
 }
 
-// Writes the content into a temporary file beside the out-file, flushes it to disk and moves it
-// over the out-file, so that an existing out-file, which may be the in-file, is never left
+// One replacement: the out-file, the temporary file and the name for the old content until the
+// new is in place, all in full (some implementations of ReplaceFileW take the folders from the
+// names), and the out-file's folder as typed, for messages.
+struct replacement {
+    std::string name{};
+    std::wstring out_file{};
+    std::wstring temp{};
+    std::wstring backup{};
+    std::wstring folder{};
+    DWORD attributes = 0;
+};
+
+// One try at putting the temporary file in the out-file's place: over an existing out-file with
+// ReplaceFileW, which keeps its attributes, security descriptor and creation time and leaves the
+// old content under the backup name; otherwise with MoveFileExW. The temporary file shows the
+// out-file's attributes only now, so that one left by a killed process stays hidden; ReplaceFileW
+// would set them too, but some implementations of it only rename.
+bool try_to_place(const replacement& r, bool replacing)
+{
+    if (SetFileAttributesW(r.temp.c_str(), r.attributes) == 0)
+        return false;
+    if (replacing)
+        return ReplaceFileW(r.out_file.c_str(), r.temp.c_str(), r.backup.c_str(), 0, nullptr,
+                            nullptr) != 0;
+    return MoveFileExW(r.temp.c_str(), r.out_file.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+// Reports a failure after the temporary file was written: it is removed, or named when it cannot
+// be. The failure that led here is the one to report.
+[[noreturn]] void fail_and_remove_temp(const replacement& r, std::string_view what, DWORD error)
+{
+    std::string reason = system_text(error);
+    doom({});
+    const DWORD left = remove_own_file(r.temp);
+    if (left != 0)
+        reason += " (the temporary file '" + shown_beside(r.folder, r.temp) +
+                  "' is left: " + system_text(left) + ")";
+    die(what, r.name, reason);
+}
+
+// Removes the old content's backup once the new content is in place. Should it be held for
+// longer, the out-file is replaced all the same, and the message says where the old content is.
+void remove_backup(const replacement& r)
+{
+    doom(r.backup);
+    const DWORD error = remove_own_file(r.backup);
+    doom({});
+    if (error != 0)
+        report("cannot remove the old content of out-file", r.name,
+               system_text(error) + " (it is left in '" + shown_beside(r.folder, r.backup) + "')");
+}
+
+// Puts the written temporary file in the out-file's place, each failure leading to the step that
+// step_after_replace_failed gives, so that neither the old content nor the new is ever lost.
+void put_in_place(const replacement& r, bool exists)
+{
+    bool replacing = exists;
+    bool only_copy = false; // the temporary file may hold the only content left: never removed
+    for (unsigned tried = 0;; ++tried) {
+        // While it is being moved, and once it may be all there is, Ctrl-C leaves it be.
+        doom({});
+        if (try_to_place(r, replacing))
+            break;
+        const DWORD error = GetLastError();
+        const replace_step step = replacing ? step_after_replace_failed(error, tried)
+                                  : worth_another_try(error, tried) ? replace_step::retry
+                                                                    : replace_step::give_up;
+        switch (step) {
+        case replace_step::retry:
+            // Hidden again while it waits; should that fail, it only shows for a moment.
+            static_cast<void>(
+                SetFileAttributesW(r.temp.c_str(), r.attributes | FILE_ATTRIBUTE_HIDDEN));
+            if (!only_copy)
+                doom(r.temp);
+            Sleep(replace_pause_ms);
+            break;
+        case replace_step::move_instead:
+            replacing = false;
+            break;
+        case replace_step::move_into_place:
+            replacing = false;
+            only_copy = true;
+            break;
+        case replace_step::keep_both:
+            die("cannot replace out-file", r.name,
+                system_text(error) + " (its old content is in '" +
+                    shown_beside(r.folder, r.backup) + "', the new in '" +
+                    shown_beside(r.folder, r.temp) + "')");
+        case replace_step::give_up:
+            if (only_copy)
+                die("cannot replace out-file", r.name,
+                    system_text(error) + " (its new content is in '" +
+                        shown_beside(r.folder, r.temp) + "')");
+            fail_and_remove_temp(r, "cannot replace out-file", error);
+        }
+    }
+    if (replacing)
+        remove_backup(r);
+}
+
+// Creates the temporary file beside the out-file, hidden; returns its handle, or
+// INVALID_HANDLE_VALUE with the error to be had from GetLastError.
+HANDLE create_temp(const std::wstring& folder, std::wstring& temp)
+{
+    for (int attempt = 0; attempt < temp_name_tries; ++attempt) {
+        const std::string name = pick_temp_name();
+        temp = full_path(folder + std::wstring(name.begin(), name.end()));
+        if (temp.empty())
+            return INVALID_HANDLE_VALUE;
+        HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            doom(temp);
+            return file;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// Writes the content into a temporary file beside the out-file, flushes it to disk and puts it in
+// the out-file's place, so that an existing out-file, which may be the in-file, is never left
 // half-written. existing holds the attributes of an existing out-file, or nothing.
 void replace_file(const std::string& name, const std::wstring& path, const DWORD* existing,
                   const unsigned char* data, std::size_t length)
 {
-    SetConsoleCtrlHandler(remove_temp_and_end, TRUE);
-    HANDLE file = create_temp(folder_of(path));
+    SetConsoleCtrlHandler(remove_doomed_and_end, TRUE);
+    replacement r{
+        .name = name, .folder = folder_of(path), .attributes = out_file_attributes(existing)};
+    HANDLE file = create_temp(r.folder, r.temp);
     if (file == INVALID_HANDLE_VALUE)
         die("cannot create out-file", name, system_text(GetLastError()));
-
-    // Clears the temporary file away; the failure that led here is the one to report.
-    const auto fail = [&](std::string_view what) {
+    if (!write_all(file, data, length) || FlushFileBuffers(file) == 0) {
         const DWORD error = GetLastError();
-        if (file != INVALID_HANDLE_VALUE)
-            CloseHandle(file);
-        if (InterlockedCompareExchange(&temp_exists, 0, 1) == 1)
-            DeleteFileW(temp_path.data());
-        die(what, name, system_text(error));
-    };
-
-    if (!write_all(file, data, length) || FlushFileBuffers(file) == 0)
-        fail("cannot write out-file");
-    const BOOL closed = CloseHandle(file);
-    file = INVALID_HANDLE_VALUE;
-    if (closed == 0)
-        fail("cannot write out-file");
-    const bool moved = existing != nullptr ? move_over(path, *existing) : move_temp(path);
-    if (!moved)
-        fail("cannot replace out-file");
-    InterlockedExchange(&temp_exists, 0);
+        CloseHandle(file);
+        fail_and_remove_temp(r, "cannot write out-file", error);
+    }
+    if (CloseHandle(file) == 0)
+        fail_and_remove_temp(r, "cannot write out-file", GetLastError());
+    r.out_file = full_path(path);
+    if (existing != nullptr)
+        r.backup = full_path(unused_name(r.folder));
+    if (r.out_file.empty() || (existing != nullptr && r.backup.empty()))
+        fail_and_remove_temp(r, "cannot replace out-file", GetLastError());
+    put_in_place(r, existing != nullptr);
 }
 
 } // namespace
@@ -260,14 +453,51 @@ std::string stream_error_text(int error)
 
 void prepare_process()
 {
-    // Piped answers are taken byte for byte. At a console the text mode stays, so that Ctrl-Z
-    // then Enter ends the input.
-    if (input_is_console())
+    if (is_console(STD_ERROR_HANDLE))
+        write_messages_with(write_message_to_console);
+    // Should it fail, the window closes at once, as any console program's does.
+    if (alone_on_console())
+        static_cast<void>(std::atexit(wait_for_a_key));
+    // Typed answers are read from the console itself (edit_line). Piped ones are taken byte for
+    // byte, and may start with a byte-order mark, as Windows editors write them.
+    if (is_console(STD_INPUT_HANDLE))
         return;
     if (_setmode(_fileno(stdin), _O_BINARY) == -1)
         die("cannot read standard input", "", errno_text(errno));
-    // Answer files saved by Windows editors may start with a byte-order mark.
     expect_byte_order_mark();
+}
+
+bool start_line_editor()
+{
+    return is_console(STD_INPUT_HANDLE);
+}
+
+std::optional<std::string> edit_line(std::string_view prompt, bool /*complete_names*/)
+{
+    write_console(stdout, prompt);
+    if (console_input_ended)
+        return std::nullopt;
+    std::wstring line;
+    std::array<wchar_t, console_chunk> buffer{};
+    // A console left without line input by another program ends a line at the carriage return.
+    const auto ended = [&line] { return line.ends_with(L'\n') || line.ends_with(L'\r'); };
+    while (!ended()) {
+        DWORD n = 0;
+        if (ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), buffer.data(), console_chunk, &n,
+                         nullptr) == 0)
+            die("cannot read standard input", "", system_text(GetLastError()));
+        if (n == 0)
+            break;
+        line.append(buffer.data(), n);
+    }
+    const std::size_t end = line.find(L'\x1A');
+    if (end != std::wstring::npos || !ended()) {
+        console_input_ended = true;
+        line.resize(std::min(end, line.size()));
+    }
+    if (line.empty())
+        return std::nullopt;
+    return utf8_of(line);
 }
 
 std::size_t read_file_start(const std::string& name, unsigned char* buffer, std::size_t size)

@@ -65,6 +65,14 @@ void append_escaped(std::string& shown, std::string_view bytes)
     }
 }
 
+void write_to_standard_error(std::string_view line)
+{
+    // Nothing is left to tell of a failure to write standard error.
+    static_cast<void>(std::fwrite(line.data(), 1, line.size(), stderr));
+}
+
+message_writer write_message = write_to_standard_error;
+
 } // namespace
 
 std::string shown_name(std::string_view name)
@@ -116,9 +124,12 @@ std::string message_text(std::string_view what, std::string_view name, std::stri
 
 void report(std::string_view what, std::string_view name, std::string_view reason)
 {
-    const std::string line = "binconv: " + message_text(what, name, reason) + "\n";
-    // Nothing is left to tell of a failure to write standard error.
-    static_cast<void>(std::fwrite(line.data(), 1, line.size(), stderr));
+    write_message("binconv: " + message_text(what, name, reason) + "\n");
+}
+
+void write_messages_with(message_writer writer)
+{
+    write_message = writer;
 }
 
 void die(std::string_view what, std::string_view name, std::string_view reason)

@@ -21,6 +21,11 @@ std::string errno_text(int error);
 // it is empty.
 std::string message_text(std::string_view what, std::string_view name, std::string_view reason);
 
+// Where message lines go: by default as bytes to standard error. A platform whose console shows
+// text its own way gives the lines there itself (Windows' console, as Unicode).
+using message_writer = void (*)(std::string_view line);
+void write_messages_with(message_writer writer);
+
 // Prints "binconv: " and the message text on standard error.
 void report(std::string_view what, std::string_view name, std::string_view reason);
 

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "replace_step.h"
+
+namespace {
+
+struct StepCase {
+    std::string label;
+    unsigned long error;
+    unsigned tried;
+    replace_step step;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class StepAfterReplaceFailed : public testing::TestWithParam<StepCase> {};
+
+TEST_P(StepAfterReplaceFailed, KeepsEveryContent)
+{
+    EXPECT_EQ(step_after_replace_failed(GetParam().error, GetParam().tried), GetParam().step);
+}
+
+constexpr unsigned last_try = replace_tries - 1;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StepAfterReplaceFailed,
+    testing::Values(
+        StepCase{"HeldByAScanner", error_sharing_violation, 0, replace_step::retry},
+        StepCase{"DeniedForAMoment", error_access_denied, 0, replace_step::retry},
+        StepCase{"StillHeldBeforeTheLastTry", error_sharing_violation, last_try - 1,
+                 replace_step::retry},
+        StepCase{"HeldToTheLastTry", error_sharing_violation, last_try, replace_step::give_up},
+        StepCase{"DeniedToTheLastTry", error_access_denied, last_try, replace_step::give_up},
+        // The old out-file may already be gone: the temporary file is all there is.
+        StepCase{"ReplacementNotMoved", error_unable_to_move_replacement, 0,
+                 replace_step::move_into_place},
+        StepCase{"ReplacementNotMovedAfterRetries", error_unable_to_move_replacement, last_try,
+                 replace_step::move_into_place},
+        StepCase{"OldContentMovedAside", error_unable_to_move_replacement_2, 0,
+                 replace_step::keep_both},
+        StepCase{"NotSupported", error_not_supported, 0, replace_step::move_instead},
+        StepCase{"InvalidFunction", error_invalid_function, 0, replace_step::move_instead},
+        StepCase{"InvalidParameter", error_invalid_parameter, 0, replace_step::move_instead},
+        StepCase{"ReplacedNotRemoved", 1175, 0, replace_step::give_up},
+        StepCase{"DiskFull", 112, 0, replace_step::give_up},
+        StepCase{"FileNotFound", 2, 0, replace_step::give_up}),
+    [](const testing::TestParamInfo<StepCase>& param_info) { return param_info.param.label; });
+
+TEST(WorthAnotherTry, OnlyWhileAnotherProgramHoldsTheFileForAboutASecond)
+{
+    EXPECT_TRUE(worth_another_try(error_sharing_violation, 0));
+    EXPECT_TRUE(worth_another_try(error_access_denied, last_try - 1));
+    EXPECT_FALSE(worth_another_try(error_sharing_violation, last_try));
+    EXPECT_FALSE(worth_another_try(error_unable_to_move_replacement, 0));
+    EXPECT_FALSE(worth_another_try(2, 0));
+}
+
+} // namespace
