@@ -270,7 +270,7 @@ void prepare_process()
     expect_byte_order_mark();
 }
 
-std::size_t read_file_start(const std::string& name, unsigned char* buffer, std::size_t size)
+file_start read_file_start(const std::string& name, unsigned char* buffer, std::size_t size)
 {
     const std::wstring path = wide_name(name, "cannot open in-file");
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
@@ -289,10 +289,13 @@ std::size_t read_file_start(const std::string& name, unsigned char* buffer, std:
     }
     if (CloseHandle(file) == 0)
         die("cannot read in-file", name, system_text(GetLastError()));
-    return count;
+    return {count, 0666};
 }
 
-void write_out_file(const std::string& name, const unsigned char* data, std::size_t length)
+// A new file gets what its folder gives it: Windows has no permission bits to take from the
+// in-file.
+void write_out_file(const std::string& name, const unsigned char* data, std::size_t length,
+                    unsigned /*permissions*/)
 {
     const std::wstring path = wide_name(name, "cannot open out-file");
     if (names_a_stream(path))
