@@ -688,35 +688,68 @@ INSTANTIATE_TEST_SUITE_P(Targets, PlantedLink,
                              return std::to_string(param_info.index);
                          });
 
-// A planted link to a folder, met anywhere on the way: in the name as typed, or in the target of
-// the user's own link, relative or absolute.
-class PlantedFolderLink : public SharedFolder, public testing::WithParamInterface<std::string> {};
+// What another user put on the way in a shared folder: a link to a folder, or a folder of their
+// own, which is theirs to fill (a link in it leads anywhere, a file in it is theirs to read, a FIFO
+// would keep the tool waiting). Never followed or entered, met in the name as typed or in the
+// target of the user's own link, relative or absolute, and nothing is created.
+struct OnTheWayCase {
+    std::string name;
+    std::string kind;
+};
 
-TEST_P(PlantedFolderLink, IsNeverFollowed)
+void PrintTo(const OnTheWayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlantedOnTheWay : public SharedFolder, public testing::WithParamInterface<OnTheWayCase> {};
+
+TEST_P(PlantedOnTheWay, IsNeverFollowed)
 {
     if (!running_as_root())
-        GTEST_SKIP() << "only root can plant a link owned by another user";
+        GTEST_SKIP() << "only root can plant a link or a folder owned by another user";
     fs::create_directory(file("secret"));
     fs::create_symlink("../secret", file("shared/dirlink"));
-    ASSERT_EQ(lchown(file("shared/dirlink").c_str(), nobody, nobody), 0);
+    write_file(file("victim.bin"), "precious");
+    fs::create_directories(file("shared/theirs/deeper"));
+    fs::create_symlink("../../victim.bin", file("shared/theirs/link"));
+    write_file(file("shared/theirs/secret"), "");
+    ASSERT_EQ(chmod(file("shared/theirs/secret").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(file("shared/theirs/fifo").c_str(), 0666), 0);
+    for (const char* name :
+         {"dirlink", "theirs", "theirs/deeper", "theirs/link", "theirs/secret", "theirs/fifo"})
+        ASSERT_EQ(lchown(file("shared/" + std::string(name)).c_str(), nobody, nobody), 0);
     fs::create_symlink("shared/dirlink/out.bin", file("mine.bin"));
     fs::create_symlink(file("shared/dirlink/out.bin"), file("mine-absolute.bin"));
+    fs::create_symlink("shared/theirs/link", file("mine-in-theirs.bin"));
     fs::create_symlink("shared", file("sharedlink"));
+    // Held open, the FIFO would take an out-file rather than keep a tool that wrote it waiting.
+    const int fifo = open(file("shared/theirs/fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fifo, 0);
     const auto before = snapshot(work_);
 
-    const Result r = run("in.bin N " + GetParam());
+    const Result r = run("in.bin N " + GetParam().name);
 
+    close(fifo);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "binconv: cannot open out-file '" + GetParam() +
-                         "': it is a link that another user put in a shared folder\n");
+    EXPECT_EQ(r.err, "binconv: cannot open out-file '" + GetParam().name + "': it is a " +
+                         GetParam().kind + " that another user put in a shared folder\n");
     EXPECT_EQ(snapshot(work_), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PlantedFolderLink,
-                         testing::Values("shared/dirlink/out.bin", "./shared/../shared/dirlink/x",
-                                         "sharedlink/dirlink/out.bin", "mine.bin",
-                                         "mine-absolute.bin"),
-                         [](const testing::TestParamInfo<std::string>& param_info) {
+INSTANTIATE_TEST_SUITE_P(Names, PlantedOnTheWay,
+                         testing::Values(OnTheWayCase{"shared/dirlink/out.bin", "link"},
+                                         OnTheWayCase{"./shared/../shared/dirlink/x", "link"},
+                                         OnTheWayCase{"sharedlink/dirlink/out.bin", "link"},
+                                         OnTheWayCase{"mine.bin", "link"},
+                                         OnTheWayCase{"mine-absolute.bin", "link"},
+                                         OnTheWayCase{"shared/theirs/link", "folder"},
+                                         OnTheWayCase{"shared/theirs/secret", "folder"},
+                                         OnTheWayCase{"shared/theirs/fifo", "folder"},
+                                         OnTheWayCase{"shared/theirs/new.bin", "folder"},
+                                         OnTheWayCase{"shared/theirs/deeper/out.bin", "folder"},
+                                         OnTheWayCase{"mine-in-theirs.bin", "folder"}),
+                         [](const testing::TestParamInfo<OnTheWayCase>& param_info) {
                              return std::to_string(param_info.index);
                          });
 
@@ -766,47 +799,6 @@ TEST_F(SharedFolder, PlantedFileOrFifoIsRefusedAtOnce)
     EXPECT_EQ(snapshot(work_), before);
     EXPECT_EQ(mode_of(file("shared/r.out")) & 07777, 04777U);
 }
-
-// A folder that another user made in a shared folder is theirs to fill: a link in it leads
-// anywhere, a file in it is theirs to read, a FIFO would keep the tool waiting. It is never
-// entered, at any depth or through a link, and nothing is created in it.
-class PlantedFolder : public SharedFolder, public testing::WithParamInterface<std::string> {};
-
-TEST_P(PlantedFolder, IsNeverEntered)
-{
-    if (!running_as_root())
-        GTEST_SKIP() << "only root can plant a folder owned by another user";
-    write_file(file("victim.bin"), "precious");
-    fs::create_directories(file("shared/theirs/deeper"));
-    fs::create_symlink("../../victim.bin", file("shared/theirs/link"));
-    write_file(file("shared/theirs/secret"), "");
-    ASSERT_EQ(chmod(file("shared/theirs/secret").c_str(), 0600), 0);
-    ASSERT_EQ(mkfifo(file("shared/theirs/fifo").c_str(), 0666), 0);
-    for (const char* name :
-         {"theirs", "theirs/deeper", "theirs/link", "theirs/secret", "theirs/fifo"})
-        ASSERT_EQ(lchown(file("shared/" + std::string(name)).c_str(), nobody, nobody), 0);
-    fs::create_symlink("shared/theirs/link", file("mine.bin"));
-    // Held open, the FIFO would take an out-file rather than keep a tool that wrote it waiting.
-    const int fifo = open(file("shared/theirs/fifo").c_str(), O_RDWR | O_NONBLOCK);
-    ASSERT_GE(fifo, 0);
-    const auto before = snapshot(work_);
-
-    const Result r = run("in.bin N " + GetParam());
-
-    close(fifo);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "binconv: cannot open out-file '" + GetParam() +
-                         "': it is a folder that another user put in a shared folder\n");
-    EXPECT_EQ(snapshot(work_), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, PlantedFolder,
-                         testing::Values("shared/theirs/link", "shared/theirs/secret",
-                                         "shared/theirs/fifo", "shared/theirs/new.bin",
-                                         "shared/theirs/deeper/out.bin", "mine.bin"),
-                         [](const testing::TestParamInfo<std::string>& param_info) {
-                             return std::to_string(param_info.index);
-                         });
 
 // The user's own folder and the folder owner's are entered as anywhere else.
 TEST_F(SharedFolder, OwnFolderAndTheFolderOwnersAreEntered)

@@ -23,8 +23,9 @@ constexpr std::size_t capability_room = 64;
 // from a file that is written, so that one waits.
 int copy_before_content(const char* name, struct error_context* context)
 {
-    return std::string_view(name) != capability_attribute &&
-           attr_copy_check_permissions(name, context) != 0;
+    if (std::string_view(name) == capability_attribute)
+        return 0;
+    return attr_copy_check_permissions(name, context);
 }
 
 // Only a privileged user may give a file a capability: an ordinary user's copy goes without,

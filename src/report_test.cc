@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <limits>
-#include <memory>
 #include <new>
 #include <string>
 
@@ -83,7 +82,8 @@ TEST(DieForMemory, EndsAFailedAllocationWithOneLine)
         GTEST_SKIP() << "AddressSanitizer ends a failed allocation itself";
     const auto allocate_too_much = [] {
         std::set_new_handler(die_for_memory);
-        static_cast<void>(std::make_unique<char[]>(std::numeric_limits<std::size_t>::max() / 2));
+        // Called as a function, which the compiler may not drop as it may a new-expression.
+        ::operator delete(::operator new(std::numeric_limits<std::size_t>::max() / 2));
     };
     EXPECT_EXIT(allocate_too_much(), testing::ExitedWithCode(1),
                 "^binconv: cannot convert: " + errno_text(ENOMEM) + "\n$");
