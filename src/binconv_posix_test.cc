@@ -1,10 +1,12 @@
 // What only POSIX systems have: modes, owners, links, devices, FIFOs, descriptors, ACLs and
 // attributes, signals, limits and other users. The terminal has binconv_terminal_test.cc.
 #include <fcntl.h>
+#include <sched.h>
 #include <acl/libacl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/xattr.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -14,6 +16,7 @@
 #include <array>
 #include <csignal>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,14 +46,40 @@ void open_to_all(const fs::path& dir)
 
 // --- What happens to the out-file's kind, mode, owner and links ---
 
-TEST_F(Binconv, NewOutFileFollowsTheUmask)
+// A new out-file gets at most the in-file's permission bits, less the umask, as a copy does: a
+// secret's conversion stays secret.
+struct NewModeCase {
+    std::string label;
+    mode_t in_file;
+    unsigned umask;
+    mode_t out_file;
+};
+
+void PrintTo(const NewModeCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class NewOutFileMode : public Binconv, public testing::WithParamInterface<NewModeCase> {};
+
+TEST_P(NewOutFileMode, IsTheInFilesLessTheUmask)
 {
     write_file(file("in.bin"), sample_bytes(10));
+    ASSERT_EQ(chmod(file("in.bin").c_str(), GetParam().in_file), 0);
 
-    ASSERT_EQ(run(Launch{.input = "in.bin N out.bin", .umask = 027}).status, 0);
+    ASSERT_EQ(run(Launch{.input = "in.bin N out.bin", .umask = GetParam().umask}).status, 0);
 
-    EXPECT_EQ(mode_of(file("out.bin")) & 07777, 0640U);
+    EXPECT_EQ(mode_of(file("out.bin")) & 07777, GetParam().out_file);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, NewOutFileMode,
+                         testing::Values(NewModeCase{"SecretInFile", 0600, 022, 0600},
+                                         NewModeCase{"Umask", 0666, 027, 0640},
+                                         NewModeCase{"ReadOnlyInFile", 0444, 022, 0444},
+                                         NewModeCase{"NoExecuteOrSetIdBits", 06777, 0, 0666}),
+                         [](const testing::TestParamInfo<NewModeCase>& param_info) {
+                             return param_info.param.label;
+                         });
 
 TEST_F(Binconv, ExistingOutFileKeepsItsModeAndOwner)
 {
@@ -110,23 +139,77 @@ TEST_F(Binconv, ReplacedOutFileKeepsItsAclAndAttributes)
     EXPECT_EQ(attribute(file("out.bin"), "user.tag"), "kept");
 }
 
-TEST_F(Binconv, NewOutFileGetsWhatARedirectionGetsUnderADefaultAcl)
+TEST_F(Binconv, NewOutFileGetsWhatACopyGetsUnderADefaultAcl)
 {
     write_file(file("in.bin"), sample_bytes(10));
+    ASSERT_EQ(chmod(file("in.bin").c_str(), 0664), 0);
     fs::create_directory(file("team"));
     if (!set_acl(file("team"), ACL_TYPE_DEFAULT, "u::rwx,g::rwx,o::---"))
         GTEST_SKIP() << "the file system here takes no access control lists";
-    // What a shell's "> team/redirected.bin" creates.
-    const int fd = open(file("team/redirected.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    // What a copy of in.bin creates there: the folder's list, not the umask, limits its mode.
+    const int fd = open(file("team/copied.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0664);
     ASSERT_GE(fd, 0);
     close(fd);
 
-    ASSERT_EQ(run(Launch{.input = "in.bin N team/out.bin", .umask = 022}).status, 0);
+    ASSERT_EQ(run(Launch{.input = "in.bin N team/out.bin", .umask = 027}).status, 0);
 
-    EXPECT_EQ(mode_of(file("team/out.bin")), mode_of(file("team/redirected.bin")));
+    EXPECT_EQ(mode_of(file("team/out.bin")), mode_of(file("team/copied.bin")));
     EXPECT_EQ(mode_of(file("team/out.bin")) & 0777, 0660U);
     EXPECT_TRUE(attribute(file("team/out.bin"), access_acl) ==
-                attribute(file("team/redirected.bin"), access_acl));
+                attribute(file("team/copied.bin"), access_acl));
+}
+
+// Writing clears a file's set-ID bits for an ordinary user: they are set again once the content
+// is written.
+TEST_F(Binconv, OrdinaryUsersSetIdFileKeepsItsSetIdBits)
+{
+    open_to_all(work_);
+    write_file(file("in.bin"), sample_bytes(10));
+    write_file(file("out.bin"), "old");
+    if (running_as_root()) {
+        ASSERT_EQ(chown(file("out.bin").c_str(), nobody, nobody), 0);
+    }
+    ASSERT_EQ(chmod(file("out.bin").c_str(), 06755), 0);
+
+    const Result r = run(Launch{.input = "in.bin N out.bin", .unprivileged = true});
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(read_file(file("out.bin")), "old");
+    EXPECT_EQ(mode_of(file("out.bin")) & 07777, 06755U);
+}
+
+constexpr const char* capability = "security.capability";
+// A file capability, CAP_NET_RAW permitted, as the kernel stores it.
+const std::string net_raw = std::string("\x01\x00\x00\x02\x00\x20", 6) + std::string(14, '\0');
+
+// Writing takes a file capability away: root's replaced file gets it back once the content is in,
+// and an ordinary user's goes without, since no ordinary user may give one.
+TEST_F(Binconv, ReplacedFilesCapabilityIsKeptByRootAndDroppedForOthers)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can give a file a capability";
+    open_to_all(work_);
+    write_file(file("in.bin"), sample_bytes(10));
+    write_file(file("root.bin"), "old");
+    write_file(file("theirs.bin"), "old");
+    // Changing the owner would take the capability away: it comes last.
+    ASSERT_EQ(chown(file("theirs.bin").c_str(), nobody, nobody), 0);
+    for (const char* name : {"root.bin", "theirs.bin"})
+        if (setxattr(file(name).c_str(), capability, net_raw.data(), net_raw.size(), 0) != 0)
+            GTEST_SKIP() << "the file system here takes no file capabilities";
+
+    const Result by_root = run("in.bin N root.bin");
+    const Result by_other = run(Launch{.input = "in.bin N theirs.bin", .unprivileged = true});
+
+    EXPECT_EQ(by_root.status, 0);
+    EXPECT_EQ(by_root.err, "");
+    EXPECT_NE(read_file(file("root.bin")), "old");
+    EXPECT_TRUE(attribute(file("root.bin"), capability) == net_raw);
+    EXPECT_EQ(by_other.status, 0);
+    EXPECT_EQ(by_other.err, "");
+    EXPECT_NE(read_file(file("theirs.bin")), "old");
+    EXPECT_EQ(attribute(file("theirs.bin"), capability), "none");
 }
 
 // In a folder where names may be added but never removed, the temporary file cannot be cleared
@@ -253,6 +336,49 @@ TEST_F(Binconv, StandardOutputThatCannotBeWrittenIsAnError)
     EXPECT_FALSE(fs::exists(file("out.bin")));
 }
 
+// A standard stream that is closed stays failing as a closed one, and no file that the tool opens
+// takes its number: with standard error closed, the message of a failing out-file must not land
+// in the out-file.
+struct ClosedCase {
+    std::string label;
+    int stream;
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ClosedStream : public Binconv, public testing::WithParamInterface<ClosedCase> {};
+
+TEST_P(ClosedStream, FailsAndChangesNothing)
+{
+    write_file(file("in.bin"), sample_bytes(30000));
+    fs::create_directory(file("sub"));
+    write_file(file("sub/out.bin"), "precious");
+    const auto before = snapshot(work_);
+
+    const Result r = run(Launch{.input = "in.bin N sub/out.bin",
+                                .file_size_limit = 20480,
+                                .closed_stream = GetParam().stream});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, GetParam().out);
+    EXPECT_EQ(r.err, GetParam().err);
+    EXPECT_EQ(snapshot(work_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, ClosedStream,
+    testing::Values(ClosedCase{"Input", 0, prompts(1),
+                               "binconv: cannot read standard input: Bad file descriptor\n"},
+                    ClosedCase{"Output", 1, "",
+                               "binconv: cannot write standard output: Bad file descriptor\n"},
+                    ClosedCase{"Error", 2, prompts(), ""}),
+    [](const testing::TestParamInfo<ClosedCase>& param_info) { return param_info.param.label; });
+
 TEST_F(Binconv, WriteFailingPartWayLeavesTheInFileWhole)
 {
     const std::string original = sample_bytes(10000);
@@ -338,19 +464,101 @@ TEST_F(Binconv, OwnDescriptorOntoADeletedFileOrAMemoryFileIsWrittenThrough)
     EXPECT_FALSE(fs::exists("/memfd:x (deleted)"));
 }
 
-TEST_F(Binconv, StandardOutputByNameAppendsToALogOpenedToAppend)
+// The tool's own descriptor folder is known by what it is, however the name reaches it.
+TEST_F(Binconv, StandardOutputByAnyNameAppendsToALogOpenedToAppend)
 {
     const std::string in_file = sample_bytes(100);
     write_file(file("in.bin"), in_file);
     const fs::path log = root_ / "app.log";
-    write_file(log, "earlier line\n");
 
-    const Result r =
-        run(Launch{.input = "in.bin N /dev/stdout", .stdout_path = log, .append_stdout = true});
+    for (const std::string name :
+         {"/dev/stdout", "/proc/self/fd/./1", "/dev/fd/../fd/1", "/proc/{pid}/task/{pid}/fd/1"}) {
+        write_file(log, "earlier line\n");
 
+        const Result r = run(Launch{.input = "in.bin N " + name,
+                                    .stdout_path = log,
+                                    .append_stdout = true,
+                                    .input_names_pid = true});
+
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.err, "") << name;
+        EXPECT_TRUE(read_file(log) ==
+                    "earlier line\n" + prompts() + expected_out_file(in_file, "N"))
+            << name;
+    }
+    EXPECT_EQ(snapshot(work_).size(), 1U) << "nothing may be created";
+}
+
+// A process's root in /proc leads into its mount namespace, as the kernel resolves it, not to the
+// folder of the same name outside.
+TEST_F(Binconv, ProcessRootLeadsIntoItsMountNamespace)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can make a mount namespace";
+    const std::string in_file = sample_bytes(100);
+    write_file(file("in.bin"), in_file);
+    fs::create_directory(file("ns"));
+    std::array<int, 2> ready{};
+    ASSERT_EQ(pipe(ready.data()), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // A file system over ns that only this namespace sees.
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("none", file("ns").c_str(), "tmpfs", 0, nullptr) != 0 ||
+            write(ready[1], "x", 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    const bool up = read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    const std::string inside =
+        "/proc/" + std::to_string(holder) + "/root" + file("ns/out.bin").string();
+
+    const Result r = up ? run("in.bin N " + inside) : Result{};
+
+    const std::string written = read_file(inside);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    if (!up)
+        GTEST_SKIP() << "this machine does not let the test make a mount namespace";
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(log) == "earlier line\n" + prompts() + expected_out_file(in_file, "N"));
+    EXPECT_TRUE(written == expected_out_file(in_file, "N"));
+    EXPECT_TRUE(fs::is_empty(file("ns"))) << "the folder outside the namespace is left alone";
+}
+
+// The working folder removed while the tool waits for an answer: the message says so, rather
+// than what the system makes of a file created in a folder that is gone.
+TEST_F(Binconv, WorkingFolderRemovedWhileWaitingIsSaidSo)
+{
+    // The in-file is a FIFO beside the working folder: the tool waits on it until the folder is
+    // gone, and then asks for the out-file.
+    ASSERT_EQ(mkfifo((root_ / "in.fifo").c_str(), 0600), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const int fd = open((root_ / "in.fifo").c_str(), O_WRONLY);
+        const std::string in_file = sample_bytes(100);
+        const bool done = fd >= 0 && write(fd, in_file.data(), in_file.size()) == 100 &&
+                          rmdir(work_.c_str()) == 0 && close(fd) == 0;
+        _exit(done ? 0 : 1);
+    }
+
+    const Result r = run("../in.fifo N out.bin");
+
+    // A tool that never opened the FIFO would leave the writer waiting for a reader.
+    const int release = open((root_ / "in.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    int status = -1;
+    waitpid(writer, &status, 0);
+    close(release);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "binconv: cannot create out-file 'out.bin': its folder no longer exists\n");
 }
 
 TEST_F(Binconv, StandardOutputByNameMayBeASocket)
@@ -480,35 +688,68 @@ INSTANTIATE_TEST_SUITE_P(Targets, PlantedLink,
                              return std::to_string(param_info.index);
                          });
 
-// A planted link to a folder, met anywhere on the way: in the name as typed, or in the target of
-// the user's own link, relative or absolute.
-class PlantedFolderLink : public SharedFolder, public testing::WithParamInterface<std::string> {};
+// What another user put on the way in a shared folder: a link to a folder, or a folder of their
+// own, which is theirs to fill (a link in it leads anywhere, a file in it is theirs to read, a FIFO
+// would keep the tool waiting). Never followed or entered, met in the name as typed or in the
+// target of the user's own link, relative or absolute, and nothing is created.
+struct OnTheWayCase {
+    std::string name;
+    std::string kind;
+};
 
-TEST_P(PlantedFolderLink, IsNeverFollowed)
+void PrintTo(const OnTheWayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlantedOnTheWay : public SharedFolder, public testing::WithParamInterface<OnTheWayCase> {};
+
+TEST_P(PlantedOnTheWay, IsNeverFollowed)
 {
     if (!running_as_root())
-        GTEST_SKIP() << "only root can plant a link owned by another user";
+        GTEST_SKIP() << "only root can plant a link or a folder owned by another user";
     fs::create_directory(file("secret"));
     fs::create_symlink("../secret", file("shared/dirlink"));
-    ASSERT_EQ(lchown(file("shared/dirlink").c_str(), nobody, nobody), 0);
+    write_file(file("victim.bin"), "precious");
+    fs::create_directories(file("shared/theirs/deeper"));
+    fs::create_symlink("../../victim.bin", file("shared/theirs/link"));
+    write_file(file("shared/theirs/secret"), "");
+    ASSERT_EQ(chmod(file("shared/theirs/secret").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(file("shared/theirs/fifo").c_str(), 0666), 0);
+    for (const char* name :
+         {"dirlink", "theirs", "theirs/deeper", "theirs/link", "theirs/secret", "theirs/fifo"})
+        ASSERT_EQ(lchown(file("shared/" + std::string(name)).c_str(), nobody, nobody), 0);
     fs::create_symlink("shared/dirlink/out.bin", file("mine.bin"));
     fs::create_symlink(file("shared/dirlink/out.bin"), file("mine-absolute.bin"));
+    fs::create_symlink("shared/theirs/link", file("mine-in-theirs.bin"));
     fs::create_symlink("shared", file("sharedlink"));
+    // Held open, the FIFO would take an out-file rather than keep a tool that wrote it waiting.
+    const int fifo = open(file("shared/theirs/fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fifo, 0);
     const auto before = snapshot(work_);
 
-    const Result r = run("in.bin N " + GetParam());
+    const Result r = run("in.bin N " + GetParam().name);
 
+    close(fifo);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "binconv: cannot open out-file '" + GetParam() +
-                         "': it is a link that another user put in a shared folder\n");
+    EXPECT_EQ(r.err, "binconv: cannot open out-file '" + GetParam().name + "': it is a " +
+                         GetParam().kind + " that another user put in a shared folder\n");
     EXPECT_EQ(snapshot(work_), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PlantedFolderLink,
-                         testing::Values("shared/dirlink/out.bin", "./shared/../shared/dirlink/x",
-                                         "sharedlink/dirlink/out.bin", "mine.bin",
-                                         "mine-absolute.bin"),
-                         [](const testing::TestParamInfo<std::string>& param_info) {
+INSTANTIATE_TEST_SUITE_P(Names, PlantedOnTheWay,
+                         testing::Values(OnTheWayCase{"shared/dirlink/out.bin", "link"},
+                                         OnTheWayCase{"./shared/../shared/dirlink/x", "link"},
+                                         OnTheWayCase{"sharedlink/dirlink/out.bin", "link"},
+                                         OnTheWayCase{"mine.bin", "link"},
+                                         OnTheWayCase{"mine-absolute.bin", "link"},
+                                         OnTheWayCase{"shared/theirs/link", "folder"},
+                                         OnTheWayCase{"shared/theirs/secret", "folder"},
+                                         OnTheWayCase{"shared/theirs/fifo", "folder"},
+                                         OnTheWayCase{"shared/theirs/new.bin", "folder"},
+                                         OnTheWayCase{"shared/theirs/deeper/out.bin", "folder"},
+                                         OnTheWayCase{"mine-in-theirs.bin", "folder"}),
+                         [](const testing::TestParamInfo<OnTheWayCase>& param_info) {
                              return std::to_string(param_info.index);
                          });
 
@@ -557,6 +798,124 @@ TEST_F(SharedFolder, PlantedFileOrFifoIsRefusedAtOnce)
     }
     EXPECT_EQ(snapshot(work_), before);
     EXPECT_EQ(mode_of(file("shared/r.out")) & 07777, 04777U);
+}
+
+// The user's own folder and the folder owner's are entered as anywhere else.
+TEST_F(SharedFolder, OwnFolderAndTheFolderOwnersAreEntered)
+{
+    fs::create_directory(file("shared/owners"));
+    fs::permissions(file("shared/owners"), fs::perms(0777));
+    fs::create_directory(file("shared/mine"));
+    if (running_as_root()) {
+        ASSERT_EQ(chown(file("shared/mine").c_str(), nobody, nobody), 0);
+    }
+
+    for (const std::string name : {"shared/owners/out.bin", "shared/mine/out.bin"}) {
+        const Result r = run(Launch{.input = "in.bin N " + name, .unprivileged = true});
+
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.err, "") << name;
+        EXPECT_TRUE(read_file(file(name)) == expected_out_file(in_file_, "N")) << name;
+    }
+}
+
+// A sticky folder that its group may write to is shared as much as one that all may write to.
+class GroupSharedFolder : public Binconv, public testing::WithParamInterface<mode_t> {};
+
+TEST_P(GroupSharedFolder, PlantedFileAndLinkAreRefused)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can plant a file owned by another user";
+    write_file(file("in.bin"), sample_bytes(50));
+    write_file(file("victim.bin"), "precious");
+    fs::create_directory(file("team"));
+    ASSERT_EQ(chmod(file("team").c_str(), GetParam()), 0);
+    write_file(file("team/theirs.out"), "theirs");
+    fs::create_symlink("../victim.bin", file("team/link"));
+    for (const char* name : {"team/theirs.out", "team/link"})
+        ASSERT_EQ(lchown(file(name).c_str(), nobody, nobody), 0);
+    const auto before = snapshot(work_);
+
+    for (const auto& [name, kind] : {std::pair{"team/theirs.out", "file"}, {"team/link", "link"}}) {
+        const Result r = run("in.bin N " + std::string(name));
+
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.err, "binconv: cannot open out-file '" + std::string(name) + "': it is a " +
+                             kind + " that another user put in a shared folder\n");
+    }
+    EXPECT_EQ(snapshot(work_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GroupSharedFolder, testing::Values(01770, 01775),
+                         [](const testing::TestParamInfo<mode_t>& param_info) {
+                             std::ostringstream octal;
+                             octal << std::oct << param_info.param;
+                             return octal.str();
+                         });
+
+// The in-file is looked up as the out-file is: what another user put in a shared folder is
+// neither followed nor waited on, but their regular file is read.
+struct PlantedInFileCase {
+    std::string label;
+    std::string name;
+    std::string kind;
+};
+
+void PrintTo(const PlantedInFileCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class PlantedInFile : public SharedFolder, public testing::WithParamInterface<PlantedInFileCase> {};
+
+TEST_P(PlantedInFile, IsRefusedAtOnce)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can plant a link owned by another user";
+    write_file(file("secret.bin"), sample_bytes(100));
+    ASSERT_EQ(chmod(file("secret.bin").c_str(), 0600), 0);
+    fs::create_symlink("../secret.bin", file("shared/link"));
+    ASSERT_EQ(mkfifo(file("shared/fifo").c_str(), 0666), 0);
+    fs::create_directory(file("shared/theirs"));
+    write_file(file("shared/theirs/in.bin"), sample_bytes(100));
+    for (const char* name : {"shared/link", "shared/fifo", "shared/theirs", "shared/theirs/in.bin"})
+        ASSERT_EQ(lchown(file(name).c_str(), nobody, nobody), 0);
+    // Their writer holds the FIFO open and writes nothing: a tool that read it would wait for ever.
+    const int writer = open(file("shared/fifo").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const auto before = snapshot(work_);
+
+    const Result r = run(GetParam().name + " N out.bin");
+
+    close(writer);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, prompts(1));
+    EXPECT_EQ(r.err, "binconv: cannot open in-file '" + GetParam().name + "': it is a " +
+                         GetParam().kind + " that another user put in a shared folder\n");
+    EXPECT_EQ(snapshot(work_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PlantedInFile,
+                         testing::Values(PlantedInFileCase{"LinkToASecret", "shared/link", "link"},
+                                         PlantedInFileCase{"Fifo", "shared/fifo", "file"},
+                                         PlantedInFileCase{"FileInTheirFolder",
+                                                           "shared/theirs/in.bin", "folder"}),
+                         [](const testing::TestParamInfo<PlantedInFileCase>& param_info) {
+                             return param_info.param.label;
+                         });
+
+TEST_F(SharedFolder, TheirRegularFileIsReadAsAnInFile)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can plant a file owned by another user";
+    write_file(file("shared/theirs.bin"), in_file_);
+    ASSERT_EQ(chown(file("shared/theirs.bin").c_str(), nobody, nobody), 0);
+
+    const Result r = run("shared/theirs.bin N out.bin");
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file_, "N"));
 }
 
 // --- An unprivileged user: permissions are the kernel's to refuse ---

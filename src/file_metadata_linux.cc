@@ -6,34 +6,68 @@
 #include <acl/libacl.h>
 #include <attr/libattr.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <string_view>
+
+namespace {
+
+constexpr const char* capability_attribute = "security.capability";
+// A file capability takes 24 bytes at most.
+constexpr std::size_t capability_room = 64;
+
+// The extended attributes copied before the content: the kernel takes a file capability away
+// from a file that is written, so that one waits.
+int copy_before_content(const char* name, struct error_context* context)
+{
+    if (std::string_view(name) == capability_attribute)
+        return 0;
+    return attr_copy_check_permissions(name, context);
+}
+
+// Only a privileged user may give a file a capability: an ordinary user's copy goes without,
+// as the kernel would have taken it away on writing anyway.
+bool copy_capability(int from, int to)
+{
+    std::array<char, capability_room> value{};
+    const ssize_t n = fgetxattr(from, capability_attribute, value.data(), value.size());
+    if (n < 0)
+        return errno == ENODATA || errno == ENOTSUP;
+    return fsetxattr(to, capability_attribute, value.data(), static_cast<std::size_t>(n), 0) == 0 ||
+           errno == EPERM;
+}
+
+} // namespace
 
 bool copy_file_metadata(int from, int to)
 {
     struct stat st {};
-    if (fstat(from, &st) != 0)
-        return false;
-    bool owner_kept = true;
-    if ((st.st_uid != geteuid() || st.st_gid != getegid()) &&
-        fchown(to, st.st_uid, st.st_gid) != 0) {
-        // An ordinary user may not give a file away.
-        if (errno != EPERM)
-            return false;
-        owner_kept = false;
-    }
-    if (perm_copy_fd(nullptr, from, nullptr, to, nullptr) != 0)
-        return false;
-    // An access control list carries the permission bits only: the set-ID and sticky bits are set
-    // here, with the permission bits as they now are, which keeps the list's mask.
     struct stat now {};
-    if (fstat(to, &now) != 0)
+    if (fstat(from, &st) != 0 || fstat(to, &now) != 0)
+        return false;
+    // An ordinary user may not give a file away: its set-ID bits then go, once it is written.
+    if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
+        fchown(to, st.st_uid, st.st_gid) != 0 && errno != EPERM)
+        return false;
+    return perm_copy_fd(nullptr, from, nullptr, to, nullptr) == 0 &&
+           attr_copy_fd(nullptr, from, nullptr, to, copy_before_content, nullptr) == 0;
+}
+
+bool copy_metadata_that_writing_clears(int from, int to)
+{
+    struct stat st {};
+    struct stat now {};
+    if (fstat(from, &st) != 0 || fstat(to, &now) != 0)
         return false;
     mode_t special = st.st_mode & (S_ISUID | S_ISGID | S_ISVTX);
-    if (!owner_kept)
+    if (now.st_uid != st.st_uid || now.st_gid != st.st_gid)
         special &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    // An access control list carries the permission bits only: they are set as they now are,
+    // which keeps the list's mask.
     if (special != 0 && fchmod(to, (now.st_mode & 0777) | special) != 0)
         return false;
-    return attr_copy_fd(nullptr, from, nullptr, to, nullptr, nullptr) == 0;
+    return copy_capability(from, to);
 }

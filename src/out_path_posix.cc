@@ -1,7 +1,9 @@
 #include "out_path_posix.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <cerrno>
 #include <climits>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "report.h"
@@ -26,59 +27,78 @@ constexpr int lookup_only = O_PATH;
 constexpr int lookup_only = O_RDONLY;
 #endif
 
-// The tool's own descriptor that a name stands for, by the names that systems give them: these
-// are written through as they are, never looked up, since what they lead to may have no name
-// (a pipe, a socket, a deleted file) or one that must not be replaced (a log opened to append).
-std::optional<int> descriptor_named(std::string_view path)
-{
-    if (path == "/dev/stdin")
-        return 0;
-    if (path == "/dev/stdout")
-        return 1;
-    if (path == "/dev/stderr")
-        return 2;
-    const std::string own_folder = "/proc/" + std::to_string(getpid()) + "/fd/";
-    for (const std::string_view folder :
-         {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
-          std::string_view("/proc/thread-self/fd/"), std::string_view(own_folder)}) {
-        if (!path.starts_with(folder))
-            continue;
-        const std::string_view number = path.substr(folder.size());
-        // As the system spells them: digits, no sign, no leading zero.
-        if (number.empty() || number.size() > 9 || (number[0] == '0' && number.size() > 1) ||
-            !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return std::nullopt;
-        return std::stoi(std::string(number));
-    }
-    return std::nullopt;
-}
+// The name being looked up, and where the walk has got to in it.
+struct walk {
+    const std::string& name;
+    const path_use& use;
+    int folder = -1;
+    std::string shown{};
+};
 
-// What a descriptor's link holds when the file has no path: "pipe:[123]", "socket:[45]",
-// "anon_inode:[eventfd]", or a path with " (deleted)" after it.
-bool is_no_path(std::string_view target)
-{
-    if (target.ends_with(" (deleted)") || target.starts_with("anon_inode:"))
-        return true;
-    const std::size_t colon = target.find(":[");
-    return colon != std::string_view::npos && colon > 0 && target.ends_with("]") &&
-           std::all_of(target.begin(), target.begin() + static_cast<std::ptrdiff_t>(colon),
-                       [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
-// A sticky folder that everyone may write to, such as /tmp; st is filled with the folder's own
-// details. A folder that cannot be looked at counts as one.
+// A sticky folder that others may write to, such as /tmp, as the kernel's protected_regular=2
+// sees it: writable by its group counts. A folder that cannot be looked at counts as one.
 bool is_shared_folder(int folder, struct stat& st)
 {
-    return fstat(folder, &st) != 0 || ((st.st_mode & S_ISVTX) != 0 && (st.st_mode & S_IWOTH) != 0);
+    return fstat(folder, &st) != 0 ||
+           ((st.st_mode & S_ISVTX) != 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0);
 }
 
-// In a shared folder anyone may put a link that leads anywhere, or a file that its owner can
-// still read: only what the folder's owner or the user running the tool put there is used,
-// whatever the system's own settings.
-bool is_planted(int folder, const struct stat& entry)
+// In a shared folder anyone may put a link that leads anywhere, a folder of links, or a file that
+// its owner can still read or swap: only what the folder's owner or the user running the tool put
+// there is used as it is, whatever the system's own settings. "." and ".." are no entries of
+// their own.
+bool is_planted(const walk& w, const std::string& part, const struct stat& entry)
 {
     struct stat st {};
-    return is_shared_folder(folder, st) && entry.st_uid != geteuid() && entry.st_uid != st.st_uid;
+    return part != "." && part != ".." && is_shared_folder(w.folder, st) &&
+           entry.st_uid != geteuid() && entry.st_uid != st.st_uid;
+}
+
+[[noreturn]] void refuse_planted(const walk& w, const struct stat& entry)
+{
+    die(w.use.failure, w.name, planted_reason(entry));
+}
+
+// Links in /proc (a process's root, cwd, exe, fd/N) lead where only the kernel knows: into
+// another mount namespace, or to a file with no path. The kernel follows them.
+bool is_in_proc(int folder)
+{
+    struct statfs st {};
+    return fstatfs(folder, &st) == 0 && st.f_type == PROC_SUPER_MAGIC;
+}
+
+// Whether the folder is the tool's own descriptor folder, by whatever name it was reached
+// (/dev/fd, /proc/self/fd/., /proc/<pid>/task/<tid>/fd, ...): the same device and inode.
+bool is_own_descriptor_folder(int folder)
+{
+    struct stat st {};
+    if (fstat(folder, &st) != 0)
+        return false;
+    for (const char* own : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+        struct stat own_st {};
+        if (stat(own, &own_st) == 0 && own_st.st_dev == st.st_dev && own_st.st_ino == st.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// A descriptor number as the system spells them: digits, no sign, no leading zero.
+std::optional<int> descriptor_number(const std::string& part)
+{
+    if (part.empty() || part.size() > 9 || (part[0] == '0' && part.size() > 1) ||
+        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::stoi(part);
+}
+
+// The tool's own descriptor that the last component names: written through as it is, never
+// looked up, since what it leads to may have no name (a pipe, a socket, a deleted file) or one
+// that must not be replaced (a log opened to append).
+std::optional<int> own_descriptor(const walk& w, const std::string& part)
+{
+    if (!w.use.writing || !is_in_proc(w.folder) || !is_own_descriptor_folder(w.folder))
+        return std::nullopt;
+    return descriptor_number(part);
 }
 
 // The components of a path, the last at the front, so that the next one is taken from the back.
@@ -99,94 +119,102 @@ void push_components(std::vector<std::string>& pending, std::string_view path)
     }
 }
 
-// The path still to be walked, as text.
-std::string joined(const std::vector<std::string>& pending)
-{
-    std::string path;
-    for (std::size_t i = pending.size(); i > 0; --i)
-        path += "/" + pending[i - 1];
-    return path;
-}
-
-struct walk {
-    int folder = -1;
-    std::string shown;
-};
-
-void start_at(walk& w, bool from_root, const std::string& name)
+void start_at(walk& w, bool from_root)
 {
     if (w.folder >= 0)
         static_cast<void>(close(w.folder));
     w.folder = open(from_root ? "/" : ".", lookup_only | O_DIRECTORY | O_CLOEXEC);
     if (w.folder < 0)
-        die("cannot create out-file", name, errno_text(errno));
+        die(w.use.folder_failure, w.name, errno_text(errno));
     w.shown.clear();
     if (from_root)
         w.shown += '/';
 }
 
-void enter_folder(walk& w, const std::string& part, const struct stat& st, const std::string& name)
+// Opens the folder part from the one the walk is in, and goes on from there; a link in /proc is
+// followed by the kernel, anything else not.
+void enter_folder(walk& w, const std::string& part, bool kernel_link)
 {
-    if (!S_ISDIR(st.st_mode))
-        die("cannot create out-file", name, errno_text(ENOTDIR));
-    const int next =
-        openat(w.folder, part.c_str(), lookup_only | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int next = openat(w.folder, part.c_str(),
+                            lookup_only | O_DIRECTORY | O_CLOEXEC | (kernel_link ? 0 : O_NOFOLLOW));
     if (next < 0)
-        die("cannot create out-file", name, errno_text(errno));
+        die(w.use.folder_failure, w.name, errno_text(errno));
     static_cast<void>(close(w.folder));
     w.folder = next;
     w.shown += w.shown.empty() || w.shown.ends_with('/') ? part : "/" + part;
 }
 
-std::string read_link(const walk& w, const std::string& part, const std::string& name)
+std::string read_link(const walk& w, const std::string& part)
 {
     std::array<char, PATH_MAX> target{};
     const ssize_t n = readlinkat(w.folder, part.c_str(), target.data(), target.size());
     if (n < 0 || static_cast<std::size_t>(n) == target.size())
-        die("cannot open out-file", name, errno_text(n < 0 ? errno : ENAMETOOLONG));
+        die(w.use.failure, w.name, errno_text(n < 0 ? errno : ENAMETOOLONG));
     return {target.data(), static_cast<std::size_t>(n)};
 }
 
-// Follows a link met on the way, refusing one planted in a shared folder or one that leads to no
-// path: its target takes its place in the path still to be walked. Returns the descriptor that
-// the path now names when it names one of the tool's own.
-std::optional<int> follow_link(walk& w, const std::string& part, const struct stat& st,
-                               std::vector<std::string>& pending, const std::string& name)
+// Follows a link met on the way: its target takes its place in the path still to be walked.
+void follow_link(walk& w, const std::string& part, std::vector<std::string>& pending)
 {
-    if (is_planted(w.folder, st))
-        die("cannot open out-file", name, "it is a link that another user put in a shared folder");
-    const std::string target = read_link(w, part, name);
-    if (is_no_path(target))
-        die("cannot open out-file", name,
-            "it leads to '" + shown_name(target) + "', which is no path");
-    if (target.starts_with('/')) {
-        if (const std::optional<int> fd = descriptor_named(target + joined(pending))) {
-            static_cast<void>(close(w.folder));
-            return fd;
-        }
-        start_at(w, true, name);
-    }
+    const std::string target = read_link(w, part);
+    if (target.starts_with('/'))
+        start_at(w, true);
     push_components(pending, target);
-    return std::nullopt;
 }
 
-// The out-file found existing at the end of the walk, unless another user planted it.
-out_path found_file(const walk& w, const std::string& part, const struct stat& st,
-                    const std::string& name)
+// The last component, a link in /proc. An out-file that it leads to may be written through, as a
+// device or a pipe is; a regular file could only be replaced in its folder, which such a link
+// does not give.
+found_path kernel_link_found(const walk& w, const std::string& part)
 {
-    if (is_planted(w.folder, st))
-        die("cannot open out-file", name, "it is a file that another user put in a shared folder");
-    return {.folder = w.folder, .folder_shown = w.shown, .base = part, .exists = true};
+    if (w.use.writing) {
+        const int fd = openat(w.folder, part.c_str(), lookup_only | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || fstat(fd, &st) != 0)
+            die(w.use.failure, w.name, errno_text(errno));
+        static_cast<void>(close(fd));
+        if (S_ISREG(st.st_mode))
+            die(w.use.failure, w.name,
+                "it leads through /proc to a file, which can only be replaced by its own path");
+    }
+    return {.folder = w.folder,
+            .folder_shown = w.shown,
+            .base = part,
+            .exists = true,
+            .kernel_link = true};
+}
+
+// The last component, found existing: another user's entry in a shared folder is refused,
+// unless it is a regular in-file.
+found_path existing_found(const walk& w, const std::string& part, const struct stat& st)
+{
+    const bool planted = is_planted(w, part, st);
+    if (planted && (w.use.writing || !S_ISREG(st.st_mode)))
+        refuse_planted(w, st);
+    return {.folder = w.folder,
+            .folder_shown = w.shown,
+            .base = part,
+            .exists = true,
+            .planted = planted};
+}
+
+// A component that cannot be looked at: the last one of an out-file is created; anything else
+// fails, saying so plainly when the folder itself was removed.
+found_path missing_found(const walk& w, const std::string& part, bool last, int error)
+{
+    if (error == ENOENT && is_removed_folder(w.folder))
+        die(w.use.folder_failure, w.name, "its folder no longer exists");
+    if (error == ENOENT && last && w.use.writing)
+        return {.folder = w.folder, .folder_shown = w.shown, .base = part};
+    die(last ? w.use.failure : w.use.folder_failure, w.name, errno_text(error));
 }
 
 } // namespace
 
-out_path find_out_file(const std::string& name)
+found_path find_path(const std::string& name, const path_use& use)
 {
-    if (const std::optional<int> fd = descriptor_named(name))
-        return {.descriptor = *fd};
-    walk w;
-    start_at(w, name.starts_with('/'), name);
+    walk w{.name = name, .use = use};
+    start_at(w, name.starts_with('/'));
     std::vector<std::string> pending;
     push_components(pending, name);
     int hops = 0;
@@ -196,28 +224,51 @@ out_path find_out_file(const std::string& name)
         const bool last = pending.empty();
         if (part == "." && !last)
             continue;
+        if (const std::optional<int> fd = last ? own_descriptor(w, part) : std::nullopt) {
+            static_cast<void>(close(w.folder));
+            return {.descriptor = *fd};
+        }
         struct stat st {};
-        if (fstatat(w.folder, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT && last)
-                return {.folder = w.folder, .folder_shown = w.shown, .base = part};
-            die(last ? "cannot open out-file" : "cannot create out-file", name, errno_text(errno));
+        if (fstatat(w.folder, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return missing_found(w, part, last, errno);
+        if (!S_ISLNK(st.st_mode)) {
+            if (last)
+                return existing_found(w, part, st);
+            if (is_planted(w, part, st))
+                refuse_planted(w, st);
+            enter_folder(w, part, false);
+            continue;
         }
-        if (S_ISLNK(st.st_mode)) {
-            if (++hops > max_link_hops)
-                die("cannot open out-file", name, errno_text(ELOOP));
-            if (const std::optional<int> fd = follow_link(w, part, st, pending, name))
-                return {.descriptor = *fd};
-        } else if (last) {
-            return found_file(w, part, st, name);
-        } else {
-            enter_folder(w, part, st, name);
-        }
+        if (++hops > max_link_hops)
+            die(use.failure, name, errno_text(ELOOP));
+        if (is_planted(w, part, st))
+            refuse_planted(w, st);
+        if (!is_in_proc(w.folder))
+            follow_link(w, part, pending);
+        else if (last)
+            return kernel_link_found(w, part);
+        else
+            enter_folder(w, part, true);
     }
 }
 
-void leave_out_path(out_path& found)
+void leave_path(found_path& found)
 {
     if (found.folder >= 0)
         static_cast<void>(close(found.folder));
     found.folder = -1;
+}
+
+std::string planted_reason(const struct stat& entry)
+{
+    const std::string kind = S_ISLNK(entry.st_mode)   ? "link"
+                             : S_ISDIR(entry.st_mode) ? "folder"
+                                                      : "file";
+    return "it is a " + kind + " that another user put in a shared folder";
+}
+
+bool is_removed_folder(int folder)
+{
+    struct stat st {};
+    return fstat(folder, &st) == 0 && st.st_nlink == 0;
 }

@@ -1,24 +1,51 @@
-// binconv: finding where an out-file name leads on a POSIX system, one component at a time, so
-// that no link or file that another user planted in a shared folder is ever followed or written.
+// binconv: finding where a file name leads on a POSIX system, one component at a time, so that no
+// link, folder or file that another user planted in a shared folder is ever followed or used. It
+// serves the in-file and the out-file alike.
 #pragma once
 
-#include <string>
+#include <sys/stat.h>
 
-// Where the out-file name leads: either one of the tool's own open descriptors (descriptor), or
-// the file `base` in the opened folder `folder`, which exists when `exists` says so.
-struct out_path {
+#include <string>
+#include <string_view>
+
+// What a name is looked up for, and how a failure reads.
+struct path_use {
+    std::string_view folder_failure; // a folder on the way cannot be looked up
+    std::string_view failure;        // the file itself cannot be used
+    bool writing;                    // the out-file, rather than the in-file
+};
+
+inline constexpr path_use in_file_use{"cannot open in-file", "cannot open in-file", false};
+inline constexpr path_use out_file_use{"cannot create out-file", "cannot open out-file", true};
+
+// Where a name leads: either one of the tool's own open descriptors (descriptor, for the out-file
+// only), or the entry `base` in the opened folder `folder`, which exists when `exists` says so.
+struct found_path {
     int descriptor = -1;
     int folder = -1;
     std::string folder_shown{}; // the folder as a path, for messages; empty for the current one
     std::string base{};
     bool exists = false;
+    // base is a link in /proc that only the kernel can follow: it is opened following it.
+    bool kernel_link = false;
+    // base is a regular file that another user put in a shared folder, read as an in-file: that
+    // user may still swap it for a FIFO, so it is opened without waiting and looked at again.
+    bool planted = false;
 };
 
-// Looks the name up without letting the kernel follow any link: each folder is opened from the
-// one before it, and each link is read and followed here. Refuses, reporting and exiting, a link
-// or an existing out-file that another user put in a shared folder, a link that leads to no path,
-// and a folder part that cannot be looked up.
-out_path find_out_file(const std::string& name);
+// Looks the name up without letting the kernel follow any link but its own in /proc: each folder
+// is opened from the one before it, and each link is read and followed here. Refuses, reporting
+// and exiting, a link or a folder that another user put in a shared folder, and anything else of
+// theirs there but a regular in-file; a file on the way that is no folder, and a folder part that
+// cannot be looked up. An in-file must exist.
+found_path find_path(const std::string& name, const path_use& use);
 
-// Closes the folder of a found out-file; a folder opened only to look names up loses nothing.
-void leave_out_path(out_path& found);
+// Closes the folder of a found file; a folder opened only to look names up loses nothing.
+void leave_path(found_path& found);
+
+// Why another user's entry in a shared folder is refused: "it is a file that another user put in a
+// shared folder", or a link, or a folder.
+std::string planted_reason(const struct stat& entry);
+
+// Whether the opened folder has been removed: its entries are gone with it.
+bool is_removed_folder(int folder);

@@ -12,14 +12,23 @@ std::string stream_error_text(int error);
 // Sets the process up for a run, before the first prompt.
 void prepare_process();
 
-// Reads the named file from its start until size bytes are in or it ends; returns how many bytes
-// were read. Reports the failure and exits when the file cannot be opened or read.
-std::size_t read_file_start(const std::string& name, unsigned char* buffer, std::size_t size);
+// What was read of an in-file: how many bytes, and the permission bits (0666 where the system has
+// none) that a new out-file takes from it at most, as a copy takes its source's.
+struct file_start {
+    std::size_t count;
+    unsigned permissions;
+};
+
+// Reads the named file from its start until size bytes are in or it ends. Reports the failure
+// and exits when the file cannot be opened or read.
+file_start read_file_start(const std::string& name, unsigned char* buffer, std::size_t size);
 
 // Writes the bytes as the named out-file. An existing regular file is replaced whole, only once
 // the new content is safely written, or left as it was; anything else the name opens (a device,
-// a pipe, a terminal) is written directly. Reports the failure and exits when it cannot.
-void write_out_file(const std::string& name, const unsigned char* data, std::size_t length);
+// a pipe, a terminal) is written directly. A new file gets at most the given permission bits,
+// where the system has them. Reports the failure and exits when it cannot.
+void write_out_file(const std::string& name, const unsigned char* data, std::size_t length,
+                    unsigned permissions);
 
 // Shared by the platform layers: a name for a temporary file beside the out-file, ".binconv-"
 // and six random letters and digits; creating it exclusively makes any clash harmless.

@@ -1,6 +1,7 @@
 // The files on POSIX systems: plain system calls on file descriptors, each one checked. The
-// out-file is found by out_path_posix.cc one component at a time, and everything after that is
-// done with *at calls on its opened folder, so that what was checked is what is written.
+// in-file and the out-file are found by out_path_posix.cc one component at a time, and everything
+// after that is done with *at calls on the opened folder, so that what was checked is what is
+// read or written.
 #include "platform.h"
 
 #include <fcntl.h>
@@ -232,12 +233,13 @@ void sync_folder(int folder, const std::string& name)
 // Writes the content into a temporary file beside the out-file and renames it over the
 // out-file, so that an existing out-file, which may be the in-file, is never left half-written.
 // A replaced file's owner, mode, access control list and attributes are on the temporary file
-// before any byte of the content; a new file is created as a shell's redirection creates it, with
-// the umask or the folder's default access control list.
-void replace_file(const std::string& name, const out_path& at, int existing,
-                  const unsigned char* data, std::size_t length)
+// before any byte of the content, and what writing would clear again right after it; a new file
+// is created as a copy is, with new_mode less the umask or as the folder's default access control
+// list says.
+void replace_file(const std::string& name, const found_path& at, int existing,
+                  const unsigned char* data, std::size_t length, mode_t new_mode)
 {
-    temp_file temp = create_temp(at.folder, existing >= 0 ? 0600 : 0666);
+    temp_file temp = create_temp(at.folder, existing >= 0 ? 0600 : new_mode);
     if (temp.fd < 0)
         die("cannot create out-file", name, errno_text(errno));
 
@@ -261,7 +263,11 @@ void replace_file(const std::string& name, const out_path& at, int existing,
 
     if (existing >= 0 && !copy_file_metadata(existing, temp.fd))
         fail("cannot keep the owner, mode and attributes of out-file");
-    if (!write_all(temp.fd, data, length) || fsync(temp.fd) != 0)
+    if (!write_all(temp.fd, data, length))
+        fail("cannot write out-file");
+    if (existing >= 0 && !copy_metadata_that_writing_clears(existing, temp.fd))
+        fail("cannot keep the owner, mode and attributes of out-file");
+    if (fsync(temp.fd) != 0)
         fail("cannot write out-file");
     if (!name_temp(at.folder, temp))
         fail("cannot replace out-file");
@@ -277,18 +283,56 @@ void replace_file(const std::string& name, const out_path& at, int existing,
     sync_folder(at.folder, name);
 }
 
+// The flags that open a found file as it was looked at: a link in /proc is the kernel's to follow,
+// and no other link is followed.
+int found_flags(const found_path& found)
+{
+    return O_NOCTTY | O_CLOEXEC | (found.kernel_link ? 0 : O_NOFOLLOW);
+}
+
 // Opens an existing out-file. Opening it for writing asks whether the user may change it at all:
 // its replacement is a new file, which its own permissions would not stop. A running program
 // cannot be opened for writing, but may be replaced like any file: it is opened for reading, to
 // copy what the replacement keeps. Returns the descriptor, its file described in st.
-int open_existing(const out_path& at, const std::string& name, struct stat& st)
+int open_existing(const found_path& at, const std::string& name, struct stat& st)
 {
-    int fd = openat(at.folder, at.base.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = openat(at.folder, at.base.c_str(), O_WRONLY | found_flags(at));
     if (fd < 0 && errno == ETXTBSY)
-        fd = openat(at.folder, at.base.c_str(), O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+        fd = openat(at.folder, at.base.c_str(), O_RDONLY | found_flags(at));
     if (fd < 0 || fstat(fd, &st) != 0)
         die("cannot open out-file", name, errno_text(errno));
     return fd;
+}
+
+// Opens the found in-file for reading. Another user's file in a shared folder is opened without
+// waiting, since they may have swapped it for a FIFO since it was looked at, and refused unless it
+// is still a regular file. Returns the descriptor, its file described in st.
+int open_in_file(const found_path& found, const std::string& name, struct stat& st)
+{
+    const int fd = openat(found.folder, found.base.c_str(),
+                          O_RDONLY | found_flags(found) | (found.planted ? O_NONBLOCK : 0));
+    if (fd < 0 || fstat(fd, &st) != 0)
+        die("cannot open in-file", name, errno_text(errno));
+    if (found.planted && !S_ISREG(st.st_mode))
+        die("cannot open in-file", name, planted_reason(st));
+    // Some systems let a folder be read as bytes.
+    if (S_ISDIR(st.st_mode))
+        die("cannot open in-file", name, errno_text(EISDIR));
+    return fd;
+}
+
+// A closed standard stream gets /dev/null, opened the other way round: no file that the tool
+// opens can then take its number (and have messages or prompts written into it), and reading or
+// writing it still fails as on a closed stream.
+void fill_closed_standard_streams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY) != fd)
+            die("cannot stand in for a closed standard stream with", "/dev/null",
+                errno_text(errno));
+    }
 }
 
 } // namespace
@@ -300,20 +344,18 @@ std::string stream_error_text(int error)
 
 void prepare_process()
 {
+    fill_closed_standard_streams();
     // A closed standard output and a file-size limit are failures to report, not a silent end.
     static_cast<void>(signal(SIGPIPE, SIG_IGN));
     static_cast<void>(signal(SIGXFSZ, SIG_IGN));
 }
 
-std::size_t read_file_start(const std::string& name, unsigned char* buffer, std::size_t size)
+file_start read_file_start(const std::string& name, unsigned char* buffer, std::size_t size)
 {
-    const int fd = open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        die("cannot open in-file", name, errno_text(errno));
-    // Some systems let a folder be read as bytes.
+    found_path found = find_path(name, in_file_use);
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
-        die("cannot open in-file", name, errno_text(S_ISDIR(st.st_mode) ? EISDIR : errno));
+    const int fd = open_in_file(found, name, st);
+    leave_path(found);
     std::size_t count = 0;
     while (count < size) {
         const ssize_t n = read(fd, buffer + count, size - count);
@@ -327,26 +369,28 @@ std::size_t read_file_start(const std::string& name, unsigned char* buffer, std:
     }
     if (close(fd) != 0)
         die("cannot read in-file", name, errno_text(errno));
-    return count;
+    return {count, st.st_mode & 0777};
 }
 
-void write_out_file(const std::string& name, const unsigned char* data, std::size_t length)
+void write_out_file(const std::string& name, const unsigned char* data, std::size_t length,
+                    unsigned permissions)
 {
-    out_path found = find_out_file(name);
+    found_path found = find_path(name, out_file_use);
     if (found.descriptor >= 0) {
         write_to_descriptor(found.descriptor, name, data, length);
         return;
     }
+    const mode_t new_mode = 0666 & permissions;
     if (!found.exists) {
-        replace_file(name, found, -1, data, length);
+        replace_file(name, found, -1, data, length, new_mode);
     } else {
         struct stat st {};
         const int fd = open_existing(found, name, st);
         if (S_ISREG(st.st_mode)) {
-            replace_file(name, found, fd, data, length);
+            replace_file(name, found, fd, data, length, new_mode);
         } else {
             write_through(fd, name, data, length);
         }
     }
-    leave_out_path(found);
+    leave_path(found);
 }

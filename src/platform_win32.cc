@@ -500,7 +500,7 @@ std::optional<std::string> edit_line(std::string_view prompt, bool /*complete_na
     return utf8_of(line);
 }
 
-std::size_t read_file_start(const std::string& name, unsigned char* buffer, std::size_t size)
+file_start read_file_start(const std::string& name, unsigned char* buffer, std::size_t size)
 {
     const std::wstring path = wide_name(name, "cannot open in-file");
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
@@ -519,10 +519,13 @@ std::size_t read_file_start(const std::string& name, unsigned char* buffer, std:
     }
     if (CloseHandle(file) == 0)
         die("cannot read in-file", name, system_text(GetLastError()));
-    return count;
+    return {count, 0666};
 }
 
-void write_out_file(const std::string& name, const unsigned char* data, std::size_t length)
+// A new file gets what its folder gives it: Windows has no permission bits to take from the
+// in-file.
+void write_out_file(const std::string& name, const unsigned char* data, std::size_t length,
+                    unsigned /*permissions*/)
 {
     const std::wstring path = wide_name(name, "cannot open out-file");
     if (names_a_stream(path))

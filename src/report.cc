@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,12 +47,13 @@ std::size_t utf8_length(std::string_view text, char32_t& code_point)
     return code_point < smallest || surrogate || code_point > 0x10FFFF ? 0 : length;
 }
 
-// Characters that act on a terminal or on how the line reads: the C0 and C1 controls, DEL, and
-// the bidirectional embeddings, overrides and isolates, which turn the rest of a line around.
+// Characters that act on a terminal or on how the line reads: the C0 and C1 controls, DEL, the
+// bidirectional controls (the marks, embeddings, overrides and isolates, which turn the rest of a
+// line around) and the line and paragraph separators, which break it.
 bool acts_on_terminal(char32_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 void append_escaped(std::string& shown, std::string_view bytes)
@@ -135,5 +137,13 @@ void write_messages_with(message_writer writer)
 void die(std::string_view what, std::string_view name, std::string_view reason)
 {
     report(what, name, reason);
+    std::exit(EXIT_FAILURE);
+}
+
+void die_for_memory()
+{
+    static_cast<void>(std::fputs("binconv: cannot convert: ", stderr));
+    static_cast<void>(std::fputs(std::strerror(ENOMEM), stderr));
+    static_cast<void>(std::fputc('\n', stderr));
     std::exit(EXIT_FAILURE);
 }

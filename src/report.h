@@ -5,9 +5,10 @@
 #include <string_view>
 
 // A name as it may safely reach a terminal and still read as typed: each byte of a control
-// character (C0, DEL, C1), of a bidirectional control (U+202A to U+202E, U+2066 to U+2069) or of
-// what is not valid UTF-8 is shown as \xHH; everything else as it was typed. Every name that the
-// tool shows passes through it.
+// character (C0, DEL, C1), of a bidirectional control (U+061C, U+200E, U+200F, U+202A to U+202E,
+// U+2066 to U+2069), of a line or paragraph separator (U+2028, U+2029) or of what is not valid
+// UTF-8 is shown as \xHH; everything else as it was typed. Every name that the tool shows passes
+// through it.
 std::string shown_name(std::string_view name);
 
 // Whether the bytes are UTF-8 throughout: no stray or missing continuation byte, no overlong form,
@@ -31,3 +32,6 @@ void report(std::string_view what, std::string_view name, std::string_view reaso
 
 // The one way out on a failure: reports it and exits with status 1.
 [[noreturn]] void die(std::string_view what, std::string_view name, std::string_view reason);
+
+// The way out when memory cannot be had: one line, made without allocating, and exit status 1.
+[[noreturn]] void die_for_memory();

@@ -1,10 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <limits>
+#include <new>
 #include <string>
 
 #include "report.h"
 
 namespace {
+
+// g++ says so by a macro, clang by a feature.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
 
 struct ShownCase {
     std::string label;
@@ -43,13 +59,34 @@ INSTANTIATE_TEST_SUITE_P(
                               "a\\xC2\\x9B2J\\xC2\\x80\\xC2\\x9F\xC2\xA0"},
                     ShownCase{"BidiOverrideAndIsolates",
                               "x\xE2\x80\xAEnib.exe\xE2\x80\xAA\xE2\x81\xA6\xE2\x81\xA9"
-                              "\xE2\x80\xA9\xE2\x81\xAA",
+                              "\xE2\x81\xAA",
                               "x\\xE2\\x80\\xAEnib.exe\\xE2\\x80\\xAA\\xE2\\x81\\xA6"
-                              "\\xE2\\x81\\xA9\xE2\x80\xA9\xE2\x81\xAA"},
+                              "\\xE2\\x81\\xA9\xE2\x81\xAA"},
+                    // U+061C, U+200E and U+200F mark a direction, U+2028 and U+2029 break the
+                    // line; U+061B, U+200D and U+2027 beside them are plain characters.
+                    ShownCase{"BidiMarksAndSeparators",
+                              "a\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F\xE2\x80\xA8\xE2\x80\xA9"
+                              "b\xD8\x9B\xE2\x80\x8D\xE2\x80\xA7",
+                              "a\\xD8\\x9C\\xE2\\x80\\x8E\\xE2\\x80\\x8F\\xE2\\x80\\xA8"
+                              "\\xE2\\x80\\xA9b\xD8\x9B\xE2\x80\x8D\xE2\x80\xA7"},
                     ShownCase{"InvalidUtf8",
                               "\xFF\xC3(\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xE6\x97",
                               "\\xFF\\xC3(\\xC0\\xAF\\xED\\xA0\\x80\\xF4\\x90\\x80"
                               "\\x80\\xE6\\x97"}),
     [](const testing::TestParamInfo<ShownCase>& param_info) { return param_info.param.label; });
+
+// A failed allocation ends the run with one line: nothing more may be allocated to say it.
+TEST(DieForMemory, EndsAFailedAllocationWithOneLine)
+{
+    if (address_sanitizer)
+        GTEST_SKIP() << "AddressSanitizer ends a failed allocation itself";
+    const auto allocate_too_much = [] {
+        std::set_new_handler(die_for_memory);
+        // Called as a function, which the compiler may not drop as it may a new-expression.
+        ::operator delete(::operator new(std::numeric_limits<std::size_t>::max() / 2));
+    };
+    EXPECT_EXIT(allocate_too_much(), testing::ExitedWithCode(1),
+                "^binconv: cannot convert: " + errno_text(ENOMEM) + "\n$");
+}
 
 } // namespace

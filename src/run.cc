@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "console.h"
 #include "conversion.h"
@@ -36,11 +37,11 @@ void check_file_name(const std::string& name, std::string_view what)
         die("cannot use " + std::string(what), name, fault);
 }
 
-std::size_t read_in_file(const std::string& name, working_image& image)
+file_start read_in_file(const std::string& name, working_image& image)
 {
     unsigned char* start = image.data() + in_file_offset;
-    const std::size_t read = read_file_start(name, start, in_file_limit + 1);
-    const in_file_verdict verdict = judge_in_file(read);
+    const file_start read = read_file_start(name, start, in_file_limit + 1);
+    const in_file_verdict verdict = judge_in_file(read.count);
     if (verdict.in_count == 0) {
         const message_parts failure = short_in_file();
         die(failure.what, name, failure.reason);
@@ -54,16 +55,18 @@ std::size_t read_in_file(const std::string& name, working_image& image)
 
 int run_binconv()
 {
+    std::set_new_handler(die_for_memory);
     prepare_process();
     edited = start_line_editor();
     // Static, so that it starts zero-filled at no cost and lies off the stack.
     static working_image image{};
     const std::string in_file_name = ask_answer("Input In-File Name:", "in-file name", true);
     check_file_name(in_file_name, "in-file name");
-    const std::size_t read = read_in_file(in_file_name, image);
+    const file_start read = read_in_file(in_file_name, image);
     const std::string data_name = ask_answer("Input Data Name   :", "data name", false);
     const std::string out_file_name = ask_answer("Input Out FileName:", "out-file name", true);
     check_file_name(out_file_name, "out-file name");
-    write_out_file(out_file_name, image.data(), convert_in_file(image, read, data_name));
+    write_out_file(out_file_name, image.data(), convert_in_file(image, read.count, data_name),
+                   read.permissions);
     return EXIT_SUCCESS;
 }

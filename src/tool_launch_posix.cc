@@ -1,6 +1,7 @@
 // Runs the tool by fork and exec, with pipes, limits, another user and ptrace as a case asks.
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -78,6 +79,8 @@ bool signal_at_fsync(pid_t pid, int signal_number)
         if (streams.at(static_cast<std::size_t>(fd)) < 0 ||
             dup2(streams.at(static_cast<std::size_t>(fd)), fd) < 0)
             _exit(126);
+    if (launch.closed_stream >= 0 && close(launch.closed_stream) != 0)
+        _exit(126);
     if (launch.descriptor_3 >= 0 &&
         (dup2(launch.descriptor_3, 3) != 3 || fcntl(3, F_SETFD, 0) != 0))
         _exit(126);
@@ -99,6 +102,21 @@ bool signal_at_fsync(pid_t pid, int signal_number)
         _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
+}
+
+// The forked child's standard input: the launch's input with "{pid}" replaced by the child's
+// own process ID, which the tool keeps across exec.
+int input_naming_pid(const std::string& input)
+{
+    std::string text = input;
+    const std::string pid = std::to_string(getpid());
+    for (std::size_t at = text.find("{pid}"); at != std::string::npos; at = text.find("{pid}", at))
+        text.replace(at, 5, pid);
+    const int fd = memfd_create("input", MFD_CLOEXEC);
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        lseek(fd, 0, SEEK_SET) != 0)
+        _exit(126);
+    return fd;
 }
 
 } // namespace
@@ -129,8 +147,9 @@ int launch_tool(const Launch& launch, const Streams& streams, const fs::path& wo
         const int opened = O_WRONLY | O_CREAT | (launch.append_stdout ? O_APPEND : O_TRUNC);
         const int out = to_pipe ? pipe_ends[1] : open(streams.out.c_str(), opened, 0600);
         exec_tool(launch,
-                  {open(streams.in.c_str(), O_RDONLY), out,
-                   open(streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)},
+                  {launch.input_names_pid ? input_naming_pid(launch.input)
+                                          : open(streams.in.c_str(), O_RDONLY),
+                   out, open(streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)},
                   work, argv);
     }
     if (to_pipe) {
