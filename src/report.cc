@@ -106,6 +106,20 @@ bool is_valid_utf8(std::string_view text)
     return true;
 }
 
+std::optional<std::u32string> utf8_code_points(std::string_view text)
+{
+    std::u32string points;
+    while (!text.empty()) {
+        char32_t code_point = 0;
+        const std::size_t length = utf8_length(text, code_point);
+        if (length == 0)
+            return std::nullopt;
+        points += code_point;
+        text.remove_prefix(length);
+    }
+    return points;
+}
+
 std::string errno_text(int error)
 {
     return std::strerror(error);

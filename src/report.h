@@ -1,6 +1,7 @@
 // binconv: telling the user what failed, on standard error.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ std::string shown_name(std::string_view name);
 // Whether the bytes are UTF-8 throughout: no stray or missing continuation byte, no overlong form,
 // no surrogate, nothing past U+10FFFF.
 bool is_valid_utf8(std::string_view text);
+
+// The code points of text that is UTF-8 throughout, or nothing when it is not.
+std::optional<std::u32string> utf8_code_points(std::string_view text);
 
 // The system's text for an errno value.
 std::string errno_text(int error);

@@ -89,4 +89,14 @@ TEST(DieForMemory, EndsAFailedAllocationWithOneLine)
                 "^binconv: cannot convert: " + errno_text(ENOMEM) + "\n$");
 }
 
+TEST(Utf8CodePoints, DecodesOnlyWholeUtf8)
+{
+    EXPECT_EQ(utf8_code_points("a\xC3\xA9\xE2\x80\xAE\xF0\x9F\x98\x80"),
+              std::u32string(U"a\u00E9\u202E\U0001F600"));
+    EXPECT_EQ(utf8_code_points(""), std::u32string());
+    for (const char* broken :
+         {"caf\xE9", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x80"})
+        EXPECT_FALSE(utf8_code_points(broken)) << broken;
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "report.h"
@@ -55,23 +56,6 @@ bool is_noncharacter(char32_t c)
     return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFEU) == 0xFFFEU;
 }
 
-// The code points of text that is valid UTF-8.
-std::u32string code_points(std::string_view text)
-{
-    std::u32string points;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        constexpr std::array<unsigned, 5> lead_bits{0, 0x7F, 0x1F, 0x0F, 0x07};
-        char32_t c = lead & lead_bits[length];
-        for (std::size_t k = 1; k < length; ++k)
-            c = (c << 6U) | (static_cast<unsigned char>(text[i + k]) & 0x3FU);
-        points += c;
-        i += length;
-    }
-    return points;
-}
-
 std::string code_point_text(char32_t c)
 {
     constexpr std::array<char, 17> digits{"0123456789ABCDEF"};
@@ -110,14 +94,14 @@ std::string download_name_fault(std::string_view name)
 {
     if (name.empty())
         return {};
-    if (!is_valid_utf8(name))
+    const std::optional<std::u32string> points = utf8_code_points(name);
+    if (!points)
         return "it is not valid UTF-8";
-    const std::u32string points = code_points(name);
-    for (const char32_t c : points) {
+    for (const char32_t c : *points) {
         std::string fault = character_fault(c);
         if (!fault.empty())
             return fault;
     }
-    std::string fault = end_fault(points.front(), "starts");
-    return fault.empty() ? end_fault(points.back(), "ends") : fault;
+    std::string fault = end_fault(points->front(), "starts");
+    return fault.empty() ? end_fault(points->back(), "ends") : fault;
 }
