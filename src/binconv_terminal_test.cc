@@ -419,18 +419,19 @@ TEST_F(Binconv, AtATerminalTheCandidateListCannotActOnTheScreen)
     write_file(file("eva.bin"), in_file);
     write_file(file("evil\033[2J\033[31mx"), "");
     write_file(file("evt\033]2;pwned\a.bin"), "");
+    write_file(file("ev\u202Enib.exe"), "");
     fs::create_directory(file("evdir"));
 
     const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "ev\t\t"},
-                                                    {"pwned\\x07.bin", "a\t\n"},
+                                                    {"evdir/", "a\t\n"},
                                                     {"Input Data Name   :", "N\n"},
                                                     {"Input Out FileName:", "out.bin\n"}});
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
-    EXPECT_NE(run.screen.find("evil\\x1B[2J\\x1B[31mx"), std::string::npos) << run.screen;
-    EXPECT_NE(run.screen.find("evdir/ "), std::string::npos) << "a folder is listed with '/'";
-    for (const std::string chosen : {"\033[2J", "\033[31m", "\033]2;"})
+    EXPECT_NE(run.screen.find("eva.bin  evdir/\r"), std::string::npos) << run.screen;
+    // Names that would act on the line are never offered, raw or escaped.
+    for (const std::string chosen : {"\033[2J", "\033[31m", "\033]2;", "\u202E", "evil", "evt"})
         EXPECT_EQ(run.screen.find(chosen), std::string::npos) << run.screen;
     EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
 }

@@ -23,7 +23,7 @@ std::vector<std::string> completion_candidates(std::string_view prefix,
     std::vector<std::string> found;
     for (const std::string& name : names) {
         if (name == "." || name == ".." || !name.starts_with(prefix) ||
-            name.find_first_of(blanks) != std::string::npos || !is_valid_utf8(name) ||
+            name.find_first_of(blanks) != std::string::npos || shown_name(name) != name ||
             (name.starts_with('.') && !prefix.starts_with('.')))
             continue;
         found.push_back(name);

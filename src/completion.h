@@ -9,8 +9,9 @@
 
 // The names in a folder that can complete the typed prefix, sorted: those that start with it and
 // can be answers, which rules out names holding a blank and names that are not valid UTF-8 (they
-// could not be typed into the line). "." and ".." are left out, and so are hidden names unless
-// the prefix starts with '.', as shells do.
+// could not be typed into the line), and names holding a character that messages show escaped (a
+// control or a bidirectional control), which would act on the line once put in it. "." and ".."
+// are left out, and so are hidden names unless the prefix starts with '.', as shells do.
 std::vector<std::string> completion_candidates(std::string_view prefix,
                                                const std::vector<std::string>& names);
 

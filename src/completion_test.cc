@@ -8,12 +8,11 @@ using names = std::vector<std::string>;
 
 TEST(CompletionCandidates, OffersOnlyNamesThatCanBeAnswers)
 {
-    const names folder = {".",         "..",        "eva.bin",     "evil\033[2J\033[31mx",
-                          "ev il.bin", "ev\nl.bin", "ev\xE9.bin",  "ev\xC3\xA9.bin",
-                          ".evrc",     "other.bin", "\xE6\x97\xA5"};
+    const names folder = {".",         "..",        "eva.bin",      "evil\033[2J\033[31mx",
+                          "ev il.bin", "ev\nl.bin", "ev\xE9.bin",   "ev\xC3\xA9.bin",
+                          ".evrc",     "other.bin", "\xE6\x97\xA5", "ev\xE2\x80\xAEnib.exe"};
 
-    EXPECT_EQ(completion_candidates("ev", folder),
-              (names{"eva.bin", "evil\033[2J\033[31mx", "ev\xC3\xA9.bin"}));
+    EXPECT_EQ(completion_candidates("ev", folder), (names{"eva.bin", "ev\xC3\xA9.bin"}));
     EXPECT_EQ(completion_candidates(".", folder), (names{".evrc"}));
     EXPECT_EQ(completion_candidates("\xE6", folder), (names{"\xE6\x97\xA5"}));
     EXPECT_EQ(completion_candidates("with", {"with space.bin"}), names{});
