@@ -56,6 +56,10 @@ for stem in "${stems[@]}" 'my scene'; do
     printf '\x10\x11\x12\x13\x14\x15\x16%s' "$stem" >"$stem.bin"
 done
 printf 'not a .bin file' >data.binx
+# A name with a blank and control characters, which Windows does not allow: its message must not
+# act on the terminal.
+hostile=$'bad \e]2;x\a\r.bin'
+[[ $script == *.sh ]] && printf '\x10\x11\x12\x13\x14\x15\x16' >"$hostile"
 
 # The out-file for a stem, written out by hand from its layout.
 expected() {
@@ -74,6 +78,10 @@ status=0
 run_example || status=$?
 [[ $status -eq 1 ]] || fail "a skipped name must end with status 1, not $status"
 grep -q "skipped 'my scene.bin'" ../err || fail "no message for 'my scene.bin': $(cat ../err)"
+if [[ $script == *.sh ]]; then
+    grep -q "skipped 'bad ?]2;x??.bin'" ../err || fail "no safe message for a hostile name: $(cat -v ../err)"
+    ! LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f]' ../err || fail "a name acts on the terminal: $(cat -v ../err)"
+fi
 for stem in "${stems[@]}"; do
     [[ -f "$stem.out" ]] || fail "'$stem.bin' was not converted"
     cmp -s "$stem.out" <(expected "$stem") || fail "'$stem.out' differs from its expected bytes"
@@ -82,7 +90,7 @@ done
 [[ ! -e 'my scene.out' && ! -e my.out ]] || fail "'my scene.bin' was converted"
 
 # With every name an answer, every file converts and the status is 0.
-rm -f -- *.out 'my scene.bin'
+rm -f -- *.out 'my scene.bin' "$hostile"
 status=0
 run_example || status=$?
 [[ $status -eq 0 ]] || fail "every file converted, yet the status is $status: $(cat ../err)"

@@ -1,13 +1,15 @@
 #!/bin/sh
 # Converts every .bin file in the current folder into <stem>.out, with the data name <stem>.
-# A name that holds a blank cannot be an answer: it is skipped, with a message. Ends with status 0
-# when every file was converted, 1 otherwise.
+# A name that holds a blank cannot be an answer: it is skipped, with a message that shows its
+# control characters as '?', so that no name can act on the terminal. Ends with status 0 when
+# every file was converted, 1 otherwise.
 status=0
 for f in *.bin; do
     [ -f "$f" ] || continue
     case $f in
     *[[:space:]]*)
-        echo "skipped '$f': a name with blanks cannot be an answer" >&2
+        shown=$(printf '%s' "$f" | LC_ALL=C tr '\000-\037\177' '[?*]')
+        echo "skipped '$shown': a name with blanks cannot be an answer" >&2
         status=1
         continue
         ;;

@@ -776,6 +776,23 @@ TEST_F(SharedFolder, OwnFileIsReplaced)
     EXPECT_TRUE(read_file(file("shared/mine.bin")) == expected_out_file(in_file_, "N"));
 }
 
+// Another user may hard-link a file of the user's own that all may write into a shared folder:
+// replacing it there would keep that mode and let them read the conversion.
+TEST_F(SharedFolder, OwnFileWithOtherHardLinksIsRefused)
+{
+    write_file(file("public.bin"), "old");
+    fs::permissions(file("public.bin"), fs::perms(0666));
+    fs::create_hard_link(file("public.bin"), file("shared/x.out"));
+    const auto before = snapshot(work_);
+
+    const Result r = run("in.bin N shared/x.out");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "binconv: cannot open out-file 'shared/x.out': it is a file with other hard "
+                     "links in a shared folder, which another user may have made\n");
+    EXPECT_EQ(snapshot(work_), before);
+}
+
 // A file that another user put in a shared folder: replacing it would hand them its owner and
 // mode, and a FIFO would keep the tool waiting for ever. Refused at once, whatever it is.
 TEST_F(SharedFolder, PlantedFileOrFifoIsRefusedAtOnce)

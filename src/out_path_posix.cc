@@ -184,13 +184,27 @@ found_path kernel_link_found(const walk& w, const std::string& part)
             .kernel_link = true};
 }
 
+// A file of the user's own with other hard links, in a shared folder: anyone may have linked the
+// user's file there (one that all may write, say), and its replacement would keep that file's
+// mode, so that they read what the user writes.
+bool is_linked_in_shared_folder(const walk& w, const std::string& part, const struct stat& entry)
+{
+    struct stat st {};
+    return part != "." && part != ".." && S_ISREG(entry.st_mode) && entry.st_nlink > 1 &&
+           is_shared_folder(w.folder, st);
+}
+
 // The last component, found existing: another user's entry in a shared folder is refused,
-// unless it is a regular in-file.
+// unless it is a regular in-file, and so is an out-file there with other hard links.
 found_path existing_found(const walk& w, const std::string& part, const struct stat& st)
 {
     const bool planted = is_planted(w, part, st);
     if (planted && (w.use.writing || !S_ISREG(st.st_mode)))
         refuse_planted(w, st);
+    if (w.use.writing && is_linked_in_shared_folder(w, part, st))
+        die(w.use.failure, w.name,
+            "it is a file with other hard links in a shared folder, which another user may have "
+            "made");
     return {.folder = w.folder,
             .folder_shown = w.shown,
             .base = part,
