@@ -104,7 +104,19 @@ std::string out_name_fault(std::string_view name, bool cut)
     return fault.empty() ? fault : fault + ", which browsers do not save as typed";
 }
 
-// Whether a typed name can be used: one word, and an out-file name one that is saved as typed.
+// Why the out-file cannot be downloaded under this name and told as saved under it: browsers save
+// no longer name, and the status shows the name as messages show names.
+std::string download_fault(std::string_view name, bool cut)
+{
+    if (cut || name.size() > longest_download_name)
+        return "longer than " + std::to_string(longest_download_name) +
+               " bytes, the most that browsers save";
+    const std::string fault = out_name_fault(name, cut);
+    return fault.empty() ? shown_name_fault(name) : fault;
+}
+
+// Whether a typed name can be used: one word, and an out-file name one that is saved and shown as
+// typed.
 bool name_usable(name_slot slot, fault_field field, std::string_view what)
 {
     const std::string_view name = name_of(slot);
@@ -118,7 +130,7 @@ bool name_usable(name_slot slot, fault_field field, std::string_view what)
         return false;
     }
     const bool cut = names[static_cast<std::size_t>(slot)].cut;
-    const std::string fault = slot == out_file_slot ? out_name_fault(name, cut) : "";
+    const std::string fault = slot == out_file_slot ? download_fault(name, cut) : "";
     if (!fault.empty()) {
         fail(field, cannot, told_name(slot), fault);
         return false;

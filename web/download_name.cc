@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -37,6 +38,13 @@ constexpr std::array<code_point_range, 7> other_white_space{{
 // Characters that no file name may hold on some system, and the ends that some systems drop.
 constexpr std::string_view reserved_characters = "\"*:<>?|";
 constexpr std::string_view dropped_ends = ".~";
+
+// The names that Windows opens as devices, in any letter case and whatever follows them after a
+// dot: a browser there saves a download named so under another name.
+constexpr std::array<std::string_view, 22> device_names{
+    "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+    "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
+};
 
 template <std::size_t count>
 bool is_in(char32_t c, const std::array<code_point_range, count>& ranges)
@@ -88,6 +96,20 @@ std::string end_fault(char32_t c, std::string_view end)
     return {};
 }
 
+// Windows takes a name's part before its first dot, without the blanks that end it, for the device
+// of that name: "con", "Con.out" and "CON ..out" all name CON.
+std::string device_fault(std::string_view name)
+{
+    std::string base(name.substr(0, name.find('.')));
+    base.erase(base.find_last_not_of(' ') + 1);
+    std::transform(base.begin(), base.end(), base.begin(), [](char c) {
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    });
+    if (std::find(device_names.begin(), device_names.end(), base) == device_names.end())
+        return {};
+    return "it names the Windows device " + base;
+}
+
 } // namespace
 
 std::string download_name_fault(std::string_view name)
@@ -103,5 +125,21 @@ std::string download_name_fault(std::string_view name)
             return fault;
     }
     std::string fault = end_fault(points->front(), "starts");
-    return fault.empty() ? end_fault(points->back(), "ends") : fault;
+    if (fault.empty())
+        fault = end_fault(points->back(), "ends");
+    return fault.empty() ? device_fault(name) : fault;
+}
+
+std::string shown_name_fault(std::string_view name)
+{
+    const std::string shown = shown_name(name);
+    // The two agree up to the first character that is shown otherwise.
+    const auto at = static_cast<std::size_t>(
+        std::mismatch(name.begin(), name.end(), shown.begin(), shown.end()).first - name.begin());
+    if (at == name.size())
+        return {};
+    const std::optional<std::u32string> rest = utf8_code_points(name.substr(at));
+    if (!rest)
+        return "it is not valid UTF-8";
+    return "it holds " + code_point_text(rest->front()) + ", which the page does not show as typed";
 }

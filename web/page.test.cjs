@@ -89,12 +89,38 @@ async function openPage({ ready = true, ...options } = {}) {
 
 const inFileBuffer = (file) => ({ name: file.name, mimeType: "application/octet-stream", buffer: Buffer.from(file.bytes) });
 
+// Leaves the page's downloads to chromium itself, as a person's browser saves them, into a folder
+// of their own. saved() waits until the downloads begun have ended, then gives the names of the
+// files in the folder, and empties it. With no download begun after a moment, it gives none.
+async function browserSaves(page) {
+  const folder = fs.mkdtempSync(path.join(work, "saved-"));
+  const session = await browser.newBrowserCDPSession();
+  const pageSession = await page.context().newCDPSession(page);
+  const { targetInfo } = await pageSession.send("Target.getTargetInfo");
+  await pageSession.detach();
+  let begun = 0;
+  const running = new Set();
+  session.on("Browser.downloadWillBegin", ({ guid }) => { ++begun; running.add(guid); });
+  session.on("Browser.downloadProgress", ({ guid, state }) => { if (state !== "inProgress") running.delete(guid); });
+  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder,
+    browserContextId: targetInfo.browserContextId, eventsEnabled: true });
+  return async () => {
+    for (let waited = 0; (begun === 0 && waited < 300) || running.size > 0; waited += 20)
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    begun = 0;
+    const names = fs.readdirSync(folder);
+    for (const name of names) fs.rmSync(path.join(folder, name));
+    return names;
+  };
+}
+
 // Presses Convert and waits until the page has said something. Returns the download's name and
-// bytes (or null when there was none) and the texts of the alert and the status.
-async function pressConvert(page) {
+// bytes (or null when there was none) and the texts of the alert and the status; with downloads
+// left to the browser (`saved` from browserSaves), the names of the files it saved instead.
+async function pressConvert(page, saved = null) {
   let download = null;
   const onDownload = (d) => { download = d; };
-  page.on("download", onDownload);
+  if (!saved) page.on("download", onDownload);
   await page.getByRole("button", { name: "Convert" }).click();
   await page.waitForFunction(() => document.getElementById("failure").textContent !== "" ||
     document.getElementById("status").textContent !== "");
@@ -106,6 +132,7 @@ async function pressConvert(page) {
     status: await page.locator("#status").textContent(),
     download: null,
   };
+  if (saved) result.saved = await saved();
   if (download) {
     result.download = { name: download.suggestedFilename(), path: await download.path() };
     result.download.bytes = new Uint8Array(fs.readFileSync(result.download.path));
@@ -114,11 +141,11 @@ async function pressConvert(page) {
 }
 
 // Fills the form and presses Convert; a file of null keeps what was chosen or dropped.
-async function convert(page, { file, dataName, outName }) {
+async function convert(page, { file, dataName, outName }, saved = null) {
   if (file) await page.getByLabel("In-file").setInputFiles(inFileBuffer(file));
   await page.getByLabel("Data name").fill(dataName);
   await page.getByLabel("Out-file name").fill(outName);
-  return pressConvert(page);
+  return pressConvert(page, saved);
 }
 
 // Drops what a person drags from elsewhere (real files or folders from a file manager, text from
@@ -181,20 +208,61 @@ for (const c of cases) {
   });
 }
 
-test("choosing an in-file shows it and fills the empty names from its stem", async () => {
+test("choosing an in-file shows it and fills the names from its stem, except names typed", async () => {
   const { page, errors, close } = await openPage();
-  await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name: "scene.v2.bin", bytes: sampleBytes(40) }));
+  const choose = (name) => page.getByLabel("In-file").setInputFiles(inFileBuffer({ name, bytes: sampleBytes(40) }));
+  const names = async () => [await page.getByLabel("Data name").inputValue(), await page.getByLabel("Out-file name").inputValue()];
+  await choose("scene.v2.bin");
   assert.equal(await page.locator("#chosen").textContent(), "Chosen: scene.v2.bin (40 bytes)");
   assert.ok((await page.getByLabel("In-file").getAttribute("aria-describedby")).split(" ").includes("chosen"));
-  assert.equal(await page.getByLabel("Data name").inputValue(), "scene.v2");
-  assert.equal(await page.getByLabel("Out-file name").inputValue(), "scene.v2.out");
+  assert.deepEqual(await names(), ["scene.v2", "scene.v2.out"]);
   assert.equal(await page.locator("#stored").textContent(), "8 of 14 bytes stored");
-  // Names already typed are kept.
+  // Names that the page filled follow the next in-file; a name typed is kept, the other follows.
+  await choose("other.bin");
+  assert.deepEqual(await names(), ["other", "other.out"]);
+  assert.equal(await page.locator("#stored").textContent(), "5 of 14 bytes stored");
   await page.getByLabel("Data name").fill("KEPT");
+  await choose("third.bin");
+  assert.deepEqual(await names(), ["KEPT", "third.out"]);
   await page.getByLabel("Out-file name").fill("kept.out");
-  await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name: "other.bin", bytes: sampleBytes(40) }));
-  assert.equal(await page.getByLabel("Data name").inputValue(), "KEPT");
-  assert.equal(await page.getByLabel("Out-file name").inputValue(), "kept.out");
+  await choose("fourth.bin");
+  assert.deepEqual(await names(), ["KEPT", "kept.out"]);
+  // An emptied name is filled again.
+  await page.getByLabel("Data name").fill("");
+  await choose("fifth.bin");
+  assert.deepEqual(await names(), ["fifth", "kept.out"]);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("a new in-file is converted under its own names, and nothing of the previous one stays shown", async () => {
+  const { page, errors, close } = await openPage();
+  const first = sampleBytes(40, 1);
+  await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name: "a.bin", bytes: first }));
+  let r = await pressConvert(page);
+  assert.equal(r.status, "Saved a.out (161 bytes).");
+  assert.deepEqual(r.download.bytes, expectedOutFile(first, "a"));
+  const second = sampleBytes(30, 2);
+  await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name: "scene.bin", bytes: second }));
+  assert.equal(await page.locator("#status").textContent(), "");
+  assert.equal(await page.locator("#result").isHidden(), true);
+  assert.equal(await page.locator("#again").isHidden(), true);
+  r = await pressConvert(page);
+  assert.equal(r.status, "Saved scene.out (151 bytes).");
+  assert.equal(r.download.name, "scene.out");
+  assert.deepEqual(r.download.bytes, expectedOutFile(second, "scene"));
+
+  // A failure and a batch's table go too.
+  await page.getByLabel("Out-file name").fill("CON");
+  r = await pressConvert(page);
+  assert.notEqual(r.alert, "");
+  await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name: "b.bin", bytes: first }));
+  assert.equal(await page.locator("#failure").textContent(), "");
+  assert.equal(await page.locator("[aria-invalid]").count(), 0);
+  await convertMany(page, [{ name: "c.bin", bytes: first }, { name: "d.bin", bytes: second }]);
+  await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name: "e.bin", bytes: first }));
+  assert.equal(await page.locator("#batch").isHidden(), true);
+  assert.equal(await page.locator("#status").textContent(), "");
   assert.deepEqual(errors, []);
   await close();
 });
@@ -244,7 +312,7 @@ const failures = [
   { label: "an out-file name with a blank", outName: "my scene.out", alert: "cannot use out-file name 'my scene.out': it holds a blank", field: "out-file" },
   { label: "an out-file name with a slash", outName: "sub/x.out", alert: "cannot use out-file name 'sub/x.out': it holds a '/'", field: "out-file" },
   { label: "an out-file name with a backslash", outName: "sub\\x.out", alert: "cannot use out-file name 'sub\\x.out': it holds a '\\'", field: "out-file" },
-  { label: "an out-file name too long", outName: "n".repeat(256), alert: `cannot use out-file name '${"n".repeat(256)}': longer than 255 bytes`, field: "out-file" },
+  { label: "an out-file name too long", outName: "n".repeat(256), alert: `cannot use out-file name '${"n".repeat(256)}': longer than 244 bytes, the most that browsers save`, field: "out-file" },
 ];
 
 test("every failure is told, its field marked, and nothing is downloaded", async () => {
@@ -271,8 +339,9 @@ test("every failure is told, its field marked, and nothing is downloaded", async
 });
 
 // Out-file names typed, and what happens: saved under exactly that name, or refused saying why
-// (a browser would save it under another name).
+// (a browser would save it under another name or not at all, or the page would show it otherwise).
 const browserChanged = ", which browsers do not save as typed";
+const tooLongToSave = "longer than 244 bytes, the most that browsers save";
 const savedNames = [
   { name: "scene.out" },
   { name: "é日本語😀.out" },
@@ -297,21 +366,47 @@ const savedNames = [
   { name: "\u00a0x", reason: "it starts with the blank U+00A0" + browserChanged },
   { name: "x\u3000", reason: "it ends with the blank U+3000" + browserChanged },
   { name: "a\0b", shown: "a\\x00b", reason: "it holds a 0 byte" },
+  { name: "a\u2028b.out", shown: "a\\xE2\\x80\\xA8b.out", reason: "it holds U+2028, which the page does not show as typed" },
+  { name: "a\u2029b", shown: "a\\xE2\\x80\\xA9b", reason: "it holds U+2029, which the page does not show as typed" },
+  // The longest name that chromium saves, and one byte more, in characters of one and of three bytes.
+  { name: "a".repeat(240) + ".out" },
+  { name: "日".repeat(80) + ".out" },
+  { name: "a".repeat(241) + ".out", reason: tooLongToSave },
+  { name: "日".repeat(81) + ".out", reason: tooLongToSave },
+  { name: "n".repeat(255), reason: tooLongToSave },
+  // Windows' device names, with or without an extension, in any case, with dots before it.
+  ...["CON", "con.out", "nul", "Prn.bin", "aux", "COM1.txt", "com9.tar.gz", "LPT1", "lpt9.out", "CON..out"].map((name) => (
+    { name, reason: `it names the Windows device ${name.split(".")[0].toUpperCase()}` + browserChanged })),
+  { name: "COM10.out" },
+  { name: "console.out" },
+  { name: "a.con" },
+  { name: "con_x.out" },
 ];
 
-test("an out-file name is saved exactly as typed, or refused saying why", async () => {
+test("an out-file name is saved by the browser exactly as typed, or refused saying why", async () => {
   const { page, errors, close } = await openPage();
+  const saved = await browserSaves(page);
   await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name: "in.bin", bytes: sampleBytes(50) }));
   for (const s of savedNames) {
-    const r = await convert(page, { file: null, dataName: "N", outName: s.name });
+    const r = await convert(page, { file: null, dataName: "N", outName: s.name }, saved);
     if (s.reason === undefined) {
       assert.equal(r.alert, "", s.name);
-      assert.equal(r.download.name, s.name);
+      assert.deepEqual(r.saved, [s.name]);
       assert.equal(r.status, `Saved ${s.name} (171 bytes).`);
     } else {
       assert.equal(r.alert, `cannot use out-file name '${s.shown ?? s.name}': ${s.reason}`);
-      assert.equal(r.download, null, s.name);
+      assert.deepEqual(r.saved, [], s.name);
     }
+  }
+  // The limit is chromium's own: a download under one byte more is cancelled.
+  for (const [name, files] of [["b".repeat(244), ["b".repeat(244)]], ["b".repeat(245), []]]) {
+    await page.evaluate((name) => {
+      const link = document.createElement("a");
+      link.href = URL.createObjectURL(new Blob(["x"], { type: "application/octet-stream" }));
+      link.download = name;
+      link.click();
+    }, name);
+    assert.deepEqual(await saved(), files, `${name.length} bytes`);
   }
   assert.deepEqual(errors, []);
   await close();
@@ -359,7 +454,7 @@ test("names of two million characters neither break the page nor cost more than 
 
   await paste(page, "Out-file name", "n".repeat(2_000_000));
   r = await pressConvert(page);
-  assert.equal(r.alert, `cannot use out-file name '${"n".repeat(256)}\u2026': longer than 255 bytes`);
+  assert.equal(r.alert, `cannot use out-file name '${"n".repeat(256)}\u2026': longer than 244 bytes, the most that browsers save`);
   await paste(page, "Data name", "a b".repeat(700_000));
   r = await pressConvert(page);
   assert.match(r.alert, /^cannot use data name 'a ba ba b.*\u2026': it holds a blank$/);
@@ -418,15 +513,23 @@ test("a file dropped onto the page is shown and is the in-file; a folder is told
   await close();
 });
 
-// Converts several in-files at once; returns the zip's entries by name, as unzip reads them.
+// Converts several in-files at once; returns the zip's entries by name as unzip lists them, each
+// with its bytes and mode as unzip unpacks it. The files unpacked are exactly those listed.
 async function convertMany(page, files) {
   await page.getByLabel("In-file").setInputFiles(files.map(inFileBuffer));
   const r = await pressConvert(page);
   r.rows = await page.locator("#batch-rows tr").evaluateAll((rows) => rows.map((row) => [...row.cells].map((cell) => cell.textContent)));
   r.entries = {};
+  r.modes = {};
   if (r.download) {
-    for (const name of execFileSync("unzip", ["-Z1", r.download.path], { encoding: "utf8" }).split("\n").filter(Boolean))
-      r.entries[name] = new Uint8Array(execFileSync("unzip", ["-p", r.download.path, name]));
+    const listed = execFileSync("unzip", ["-Z1", r.download.path], { encoding: "utf8" }).split("\n").filter(Boolean);
+    const into = fs.mkdtempSync(path.join(work, "unzipped-"));
+    execFileSync("unzip", ["-q", r.download.path, "-d", into]);
+    assert.deepEqual(fs.readdirSync(into).sort(), [...listed].sort(), "unpacked under other names than listed");
+    for (const name of listed) {
+      r.entries[name] = new Uint8Array(fs.readFileSync(path.join(into, name)));
+      r.modes[name] = fs.statSync(path.join(into, name)).mode;
+    }
   }
   return r;
 }
@@ -435,19 +538,27 @@ test("several in-files are converted into one zip, each as the example scripts c
   const { page, errors, close } = await openPage();
   const one = sampleBytes(500, 1);
   const two = sampleBytes(7, 2);
-  const r = await convertMany(page, [{ name: "one.bin", bytes: one }, { name: "two.bin", bytes: two }, { name: "six.bin", bytes: sampleBytes(6) }]);
+  const three = sampleBytes(20, 3);
+  const r = await convertMany(page, [{ name: "one.bin", bytes: one }, { name: "two.bin", bytes: two },
+    { name: "six.bin", bytes: sampleBytes(6) }, { name: "café.bin", bytes: three }, { name: "日本語.bin", bytes: three }]);
   assert.equal(await page.getByLabel("Data name").isDisabled(), true);
   assert.equal(r.download.name, "binconv-out.zip");
-  assert.deepEqual(Object.keys(r.entries), ["one.out", "two.out"]);
+  assert.deepEqual(Object.keys(r.entries), ["one.out", "two.out", "café.out", "日本語.out"]);
   assert.deepEqual(r.entries["one.out"], expectedOutFile(one, "one"));
   assert.deepEqual(r.entries["two.out"], expectedOutFile(two, "two"));
+  assert.deepEqual(r.entries["café.out"], expectedOutFile(three, "café"));
+  assert.deepEqual(r.entries["日本語.out"], expectedOutFile(three, "日本語"));
+  // Unpacked as ordinary files, readable by all and writable by their owner.
+  assert.deepEqual(Object.values(r.modes), Array(4).fill(fs.constants.S_IFREG | 0o644));
   assert.deepEqual(r.rows, [
     ["one.bin", "one.out", "621"],
     ["two.bin", "two.out", "128"],
     ["six.bin", "", "cannot convert in-file 'six.bin': shorter than the 7-byte source header"],
+    ["café.bin", "café.out", "141"],
+    ["日本語.bin", "日本語.out", "141"],
   ]);
-  assert.equal(r.status, `Saved binconv-out.zip (${r.download.bytes.length} bytes): 2 of 3 in-files converted.`);
-  assert.equal(r.alert, "cannot convert 1 of 3 in-files: the table says why");
+  assert.equal(r.status, `Saved binconv-out.zip (${r.download.bytes.length} bytes): 4 of 5 in-files converted.`);
+  assert.equal(r.alert, "cannot convert 1 of 5 in-files: the table says why");
   assert.deepEqual(errors, []);
   await close();
 });
@@ -695,6 +806,36 @@ test("the button and the focus ring show in dark and forced colours, the ring at
     assert.ok(contrast(look.text, look.back) >= 4.5, `${label}: button text`);
     if (label === "dark") assert.ok(contrast(look.page, "rgb(255, 255, 255)") > 10, "the dark scheme is dark");
     if (screenshots) await page.screenshot({ path: path.join(screenshots, `page-${label}.png`), fullPage: true });
+    assert.deepEqual(errors, []);
+    await close();
+  }
+});
+
+test("in forced colours, the field at fault stays marked, with or without the focus", async () => {
+  for (const colorScheme of ["light", "dark"]) {
+    const { page, errors, close } = await openPage();
+    await page.emulateMedia({ forcedColors: "active", colorScheme });
+    const edge = (id) => page.locator("#" + id).evaluate((field) => {
+      const style = getComputedStyle(field);
+      return { color: style.borderTopColor, style: style.borderTopStyle, width: parseFloat(style.borderTopWidth),
+        page: getComputedStyle(document.body).backgroundColor };
+    });
+    for (const [id, reach] of [
+      ["in-file", () => pressConvert(page)],
+      ["data-name", () => convert(page, { file: { name: "in.bin", bytes: sampleBytes(20) }, dataName: "", outName: "out.bin" })],
+      ["out-file", () => convert(page, { file: null, dataName: "N", outName: "nul.out" })],
+    ]) {
+      const plain = await edge(id);
+      await reach();
+      await assertMarked(page, id, "failure", `${id} (${colorScheme})`);
+      for (const focused of [true, false]) {
+        if (!focused) await page.locator("#" + id).blur();
+        const marked = await edge(id);
+        const label = `${id} (${colorScheme}, ${focused ? "focused" : "not focused"}): ${JSON.stringify({ plain, marked })}`;
+        assert.ok(marked.width >= 2 && marked.width > plain.width && marked.style !== plain.style, label);
+        assert.ok(contrast(marked.color, marked.page) >= 3, label);
+      }
+    }
     assert.deepEqual(errors, []);
     await close();
   }
