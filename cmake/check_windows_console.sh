@@ -7,7 +7,8 @@
 #   message   a message naming a file shown on the console as typed, then the wait after a failure
 #   echo      answers piped from cmd's echo in code pages 437 and 850; no wait under cmd, a pipe
 #             or with the answers from a file
-#   dropped   convert-dropped.bat given files as Explorer gives those dropped onto it
+#   dropped   convert-dropped.bat given files as Explorer gives those dropped onto it, cmd's
+#             cuts and changes of names holding & and %NAME% included, and a folder
 #   codepage  convert-all.bat in a cmd session leaves the console's code page as it found it
 # Usage: check_windows_console.sh CASE path/to/binconv.exe path/to/examples
 set -euo pipefail
@@ -36,6 +37,10 @@ start() {
 }
 
 screen() { tmux_ capture-pane -p -t test; }
+
+# The screen as one line: wine's console breaks a long line at the window's edge itself, and
+# a blank there is kept.
+joined_screen() { tmux_ capture-pane -p -N -t test | tr -d '\n'; }
 
 # Waits until the text shows on the screen, or fails after a while.
 wait_for() {
@@ -138,20 +143,21 @@ echo)
     converted in.bin N file.out
     ;;
 dropped)
-    mkdir 'my folder'
+    mkdir 'my folder' sub
     # Not 100%.bin: wine's cmd drops a lone % from its command line, where Windows' keeps it.
     stems=(café 'x!y' '(1)')
     for stem in "${stems[@]}"; do make_in_file "$stem.bin" "$stem"; done
     make_in_file 'my folder/日本.bin' nihon
-    make_in_file 'a&b.bin' ab
+    for stem in '%OS%' 'a&b' after; do make_in_file "$stem.bin" "$stem"; done
     package=$work/package
     mkdir -p "$package/examples"
     cp "$tool" "$package/binconv.exe"
     cp "$examples/convert-dropped.bat" "$package/examples/"
-    # Explorer gives the full names, quoted only where they hold a blank, as wine does: cmd cuts
-    # a&b.bin at its ampersand, and the rest must not run as a command.
+    # Explorer gives the full names, quoted only where they hold a blank, as wine does: cmd puts
+    # Windows_NT in place of %OS%, which names no file here, and cuts a&b.bin at its ampersand,
+    # taking after.bin with the rest, which must not run as a command.
     dropped=()
-    for name in "${stems[@]/%/.bin}" 'my folder/日本.bin' 'a&b.bin'; do
+    for name in "${stems[@]/%/.bin}" 'my folder/日本.bin' sub '%OS%.bin' 'a&b.bin' after.bin; do
         dropped+=("'$(windows_path "$name")'")
     done
     start "wine cmd /c '$(windows_path "$package/examples/convert-dropped.bat")' ${dropped[*]}"
@@ -159,14 +165,24 @@ dropped)
     for stem in "${stems[@]}" 日本; do
         screen | grep -qxF "converted '$stem.bin' into '$stem.out'" || fail "no line for '$stem.bin'"
     done
-    screen | grep -qF "binconv: cannot open in-file 'a': " || fail "no line for 'a&b.bin'"
+    screen | grep -qxF "skipped 'sub': it is a folder" || fail "no line for the folder"
+    why="cmd cuts a dropped name at an & and the files dropped after it are not converted; it \
+changes one that holds ^ or %NAME%: convert such files with convert-all.bat."
+    for changed in Windows_NT.bin a; do
+        joined_screen | grep -qF "not found: '$(windows_path "$changed")'. $why" ||
+            fail "no line for what became '$changed'"
+    done
     ! screen | grep -qi 'recogni' || fail "the rest of 'a&b.bin' was run as a command"
+    ! screen | grep -qF 'binconv:' || fail "a name that names no file reached the tool"
     sleep 1
     ! screen | grep -qF '[status' || fail "the window did not wait for a key"
     tmux_ send-keys -t test -l x
     wait_for '[status 1]'
     for stem in "${stems[@]}"; do converted "$stem.bin" "$stem" "$stem.out"; done
     converted 'my folder/日本.bin' 日本 'my folder/日本.out'
+    for name in '%OS%.out' Windows_NT.out a.out 'a&b.out' after.out sub.out; do
+        [[ ! -e $name ]] || fail "'$name' was written"
+    done
     ;;
 codepage)
     make_in_file café.bin cafe

@@ -97,6 +97,17 @@ TEST_F(Binconv, DeviceNameIsWrittenThroughAndNothingIsCreated)
     EXPECT_EQ(snapshot(work_).size(), 1U);
 }
 
+// Windows says only "Access denied" for a folder opened as a file, however it is spelt.
+INSTANTIATE_TEST_SUITE_P(
+    WindowsCases, Refuses,
+    testing::Values(FailureCase{"InFileIsAFolderWithABackslash", "folder\\ N out.bin\n", prompts(1),
+                                message("cannot open in-file 'folder\\'", "it is a folder")},
+                    FailureCase{"InFileIsTheCurrentFolder", ". N out.bin\n", prompts(1),
+                                message("cannot open in-file '.'", "it is a folder")},
+                    FailureCase{"OutFileIsADriveRoot", "in.bin N C:\\\n", prompts(),
+                                message("cannot open out-file 'C:\\'", "it is a folder")}),
+    [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.label; });
+
 TEST_F(Binconv, ReadOnlyOutFileIsRefusedAndLeftAlone)
 {
     write_file(file("in.bin"), sample_bytes(50));

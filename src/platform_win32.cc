@@ -72,6 +72,18 @@ std::string system_text(DWORD error)
     return text.empty() ? "error " + std::to_string(error) : utf8_of(text);
 }
 
+// Why a name cannot be opened as a file. Windows answers a folder with "Access denied", which
+// would send the user looking at permissions: a folder is said to be one.
+std::string open_failure_text(const std::wstring& path, DWORD error)
+{
+    if (error == ERROR_ACCESS_DENIED) {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return "it is a folder";
+    }
+    return system_text(error);
+}
+
 // Piped answers that are not UTF-8 come as cmd's echo and most Windows programs write them: in
 // the console's output code page when the tool has a console (0 when it has none), in the ANSI
 // code page otherwise.
@@ -506,7 +518,7 @@ file_start read_file_start(const std::string& name, unsigned char* buffer, std::
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        die("cannot open in-file", name, system_text(GetLastError()));
+        die("cannot open in-file", name, open_failure_text(path, GetLastError()));
     std::size_t count = 0;
     while (count < size) {
         const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size - count, MAXDWORD));
@@ -539,7 +551,7 @@ void write_out_file(const std::string& name, const unsigned char* data, std::siz
         if (error == ERROR_PATH_NOT_FOUND)
             die("cannot create out-file", name, system_text(error));
         if (error != ERROR_FILE_NOT_FOUND)
-            die("cannot open out-file", name, system_text(error));
+            die("cannot open out-file", name, open_failure_text(path, error));
         replace_file(name, path, nullptr, data, length);
         return;
     }

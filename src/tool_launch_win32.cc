@@ -114,6 +114,7 @@ std::string fault_text(Fault fault)
     case Fault::missing_folder:
         return system_message(ERROR_PATH_NOT_FOUND);
     case Fault::folder:
+        return "it is a folder";
     case Fault::not_writable:
         return system_message(ERROR_ACCESS_DENIED);
     }
