@@ -30,7 +30,6 @@
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -400,9 +399,10 @@ void bind_keys(EditLine* line_editor, bool complete_names)
 // above and the characters that can be typed into a name, and beeps at every other key, so that
 // none of libedit's own bindings can be reached.
 //
-// Bytes read before they are needed wait here: a byte read past a key, which starts the next
-// one, and the rest of a paste.
-std::deque<char> read_ahead;
+// Bytes read before they are needed wait here, from the first not yet taken: a byte read past a
+// key, which starts the next one, and the rest of a paste.
+std::string read_ahead;
+std::size_t read_ahead_taken = 0;
 sigset_t outside_mask{};
 
 constexpr char escape = '\033';
@@ -448,17 +448,22 @@ int read_terminal_byte(EditLine* line_editor, char& byte)
 // The next byte typed: the first read ahead, or the terminal's next.
 int next_byte(EditLine* line_editor, char& byte)
 {
-    if (read_ahead.empty())
+    if (read_ahead_taken == read_ahead.size()) {
+        read_ahead.clear();
+        read_ahead_taken = 0;
         return read_terminal_byte(line_editor, byte);
-    byte = read_ahead.front();
-    read_ahead.pop_front();
+    }
+    byte = read_ahead[read_ahead_taken++];
     return 1;
 }
 
 // A byte just taken that starts the next key.
 void unread(char byte)
 {
-    read_ahead.push_front(byte);
+    if (read_ahead_taken > 0)
+        read_ahead[--read_ahead_taken] = byte;
+    else
+        read_ahead.insert(0, 1, byte);
 }
 
 // Whether the bytes begin a UTF-8 character that more bytes can still complete. The forms that
@@ -570,8 +575,7 @@ bool pasting = false;
 
 bool paste_read_whole()
 {
-    return read_ahead.size() >= paste_end.size() &&
-           std::equal(paste_end.rbegin(), paste_end.rend(), read_ahead.rbegin());
+    return std::string_view(read_ahead).substr(read_ahead_taken).ends_with(paste_end);
 }
 
 // Reads the rest of the paste, to its end marker, which the terminal sends right after it.
