@@ -63,10 +63,12 @@ struct Step {
 // How the tool is started at the terminal.
 struct TerminalSetUp {
     std::string term = "xterm";
-    const char* lang = nullptr; // LANG; LC_ALL and LC_CTYPE are never set
-    bool under_shell = false;   // started by "sh -c", which says "survived" when the tool ends
-    fs::path stderr_path{};     // standard error goes here instead of the terminal
-    bool editor = true;         // keys wait for the line editor to have the terminal
+    const char* lang = nullptr; // the locale's variables, each unset where it is null
+    const char* lc_ctype = nullptr;
+    const char* lc_all = nullptr;
+    std::string then{};     // when set, the tool is started by "sh -c", which runs this after it
+    fs::path stderr_path{}; // standard error goes here instead of the terminal
+    bool editor = true;     // keys wait for the line editor to have the terminal
     std::vector<std::string> launcher{}; // the command that starts the tool, before it
 };
 
@@ -77,6 +79,12 @@ struct TerminalRun {
     termios before{};
     termios after{};
 };
+
+// Sets a variable, or unsets it where the value is null.
+bool set_variable(const char* name, const char* value)
+{
+    return (value == nullptr ? unsetenv(name) : setenv(name, value, 1)) == 0;
+}
 
 // The tool itself: the shell's only child when a shell started it.
 pid_t tool_pid(pid_t started, bool under_shell)
@@ -103,9 +111,10 @@ TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps
     for (const std::string& word : tool_command(BINCONV_PATH))
         words.push_back(word);
     std::vector<char*> command;
-    if (set_up.under_shell) {
-        for (const char* word : {"/bin/sh", "-c", R"("$0" "$@"; echo survived)"})
-            command.push_back(const_cast<char*>(word));
+    std::string script = R"("$0" "$@"; )" + set_up.then;
+    if (!set_up.then.empty()) {
+        for (char* word : {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), script.data()})
+            command.push_back(word);
     }
     for (std::string& word : words)
         command.push_back(word.data());
@@ -115,9 +124,8 @@ TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps
     const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid == 0) {
         const bool environment =
-            setenv("TERM", set_up.term.c_str(), 1) == 0 && unsetenv("LC_ALL") == 0 &&
-            unsetenv("LC_CTYPE") == 0 &&
-            (set_up.lang == nullptr ? unsetenv("LANG") : setenv("LANG", set_up.lang, 1)) == 0;
+            setenv("TERM", set_up.term.c_str(), 1) == 0 && set_variable("LC_ALL", set_up.lc_all) &&
+            set_variable("LC_CTYPE", set_up.lc_ctype) && set_variable("LANG", set_up.lang);
         const int err = set_up.stderr_path.empty()
                             ? STDERR_FILENO
                             : open(set_up.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -135,7 +143,7 @@ TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps
             (!set_up.editor || wait_for_editor(terminal)) &&
             write(terminal, step.keys.data(), step.keys.size()) ==
                 static_cast<ssize_t>(step.keys.size()) &&
-            (step.signal == 0 || kill(tool_pid(pid, set_up.under_shell), step.signal) == 0);
+            (step.signal == 0 || kill(tool_pid(pid, !set_up.then.empty()), step.signal) == 0);
         if (!run.finished)
             break;
         typed_at = run.screen.size();
@@ -260,6 +268,59 @@ TEST_F(Binconv, AtATerminalAPastedLineAnswersAsTyped)
     EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
 }
 
+struct PasteCase {
+    std::string label;
+    std::vector<Step> steps; // the answers, typed or pasted
+};
+
+void PrintTo(const PasteCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class PastedAnswers : public Binconv, public testing::WithParamInterface<PasteCase> {};
+
+// What reads the terminal after the tool, as a shell's next prompt would: whatever is left in
+// its input, shown between brackets.
+const std::string show_what_is_left =
+    R"sh(stty -icanon -echo min 0 time 2; printf 'left[%s]\n' "$(cat)")sh";
+
+// A paste that ends a line is the tool's whole, end marker included: later prompts take the rest
+// of it, and nothing of it is left in the terminal for what runs after the tool.
+TEST_P(PastedAnswers, LeaveNothingInTheTerminal)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run = run_at_terminal(work_, GetParam().steps, {.then = show_what_is_left});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_TRUE(run.screen.ends_with("left[]\r\n")) << run.screen;
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME")) << run.screen;
+}
+
+const std::string pasted_start = "\033[200~";
+const std::string pasted_end = "\033[201~";
+
+INSTANTIATE_TEST_SUITE_P(
+    AtATerminal, PastedAnswers,
+    testing::Values(PasteCase{"EndingTheLastAnswer",
+                              {{"Input In-File Name:", "in.bin\n"},
+                               {"Input Data Name   :", "NAME\n"},
+                               {"Input Out FileName:", pasted_start + "out.bin\r" + pasted_end}}},
+                    PasteCase{"OfEveryAnswer",
+                              {{"Input In-File Name:",
+                                pasted_start + "in.bin\rNAME\rout.bin\r" + pasted_end}}},
+                    // Lines that no prompt takes end with the tool.
+                    PasteCase{"OfMoreLinesThanPrompts",
+                              {{"Input In-File Name:",
+                                pasted_start + "in.bin\rNAME\rout.bin\rls\rmore\r" + pasted_end}}},
+                    // Esc just before the paste beeps alone.
+                    PasteCase{"AfterEsc",
+                              {{"Input In-File Name:",
+                                "\033" + pasted_start + "in.bin NAME\rout.bin\r" + pasted_end}}}),
+    [](const testing::TestParamInfo<PasteCase>& param_info) { return param_info.param.label; });
+
 TEST_F(Binconv, AtATerminalTabCompletesFileNamesAndFolders)
 {
     const std::string in_file = sample_bytes(64);
@@ -330,7 +391,36 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"BrokenSequence", "inn\033[1\x7f.bin"},
         EditCase{"BracketedPaste", "\033[200~in.bin\033[201~"},
         // Only the byte that is not UTF-8 is dropped.
-        EditCase{"ByteNotUtf8", "in\xE9.bin"}, EditCase{"CharacterCutShort", "in\xF0\x9F.bin"}),
+        EditCase{"ByteNotUtf8", "in\xE9.bin"}, EditCase{"CharacterCutShort", "in\xF0\x9F.bin"},
+        // Nothing that UTF-8 forbids reaches the line, and each byte of it is dropped alone.
+        EditCase{"PastTheLastCodePoint", "i\xF4\x90\x80\x80n.bin"},
+        EditCase{"LeadBytesPastF4", "i\xF5\x80\x80\x80\xF7\xBF\xBF\xBFn.bin"},
+        EditCase{"FiveByteForm", "in\xF8\x88\x80\x80\x80.bin"},
+        EditCase{"SurrogateAndOverlongForms", "in\xED\xA0\x80\xC0\xAE\xE0\x80\xAE.bin"}),
+    [](const testing::TestParamInfo<EditCase>& param_info) { return param_info.param.label; });
+
+class KeysOutsideTheTable : public Binconv, public testing::WithParamInterface<EditCase> {};
+
+// The beep of a key outside the table is heard as it is pressed, before any other key.
+TEST_P(KeysOutsideTheTable, BeepWhenPressed)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run = run_at_terminal(
+        work_, {{"Input In-File Name:", "in" + GetParam().keys}, {"\a", ".bin N out.bin\n"}});
+
+    EXPECT_TRUE(run.finished) << "no beep before the next key: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtATerminal, KeysOutsideTheTable,
+    testing::Values(EditCase{"F1", "\033OP"}, EditCase{"CtrlT", "\x14"}, EditCase{"AltX", "\033x"},
+                    EditCase{"C1Control", "\xC2\x88"},
+                    // Bytes that can begin no UTF-8 character are refused as they come.
+                    EditCase{"LeadByteF5", "\xF5"}, EditCase{"StrayContinuationByte", "\x80"}),
     [](const testing::TestParamInfo<EditCase>& param_info) { return param_info.param.label; });
 
 class DataNameKeys : public Binconv, public testing::WithParamInterface<EditCase> {};
@@ -385,25 +475,26 @@ TEST_F(Binconv, AtATerminalCtrlCEndsTheToolAndRestoresTheTerminal)
 
 class TypedAtATerminal : public Binconv, public testing::WithParamInterface<const char*> {};
 
-// Every byte of UTF-8 text reaches the answers, with the user's UTF-8 locale or with none.
+// Every byte of UTF-8 text reaches the answers, with the user's UTF-8 locale or with none: two
+// and three bytes, four, and the last code point.
 TEST_P(TypedAtATerminal, Utf8NamesReachTheAnswersWhole)
 {
     const std::string in_file = sample_bytes(64);
     write_file(file("caf\xC3\xA9.bin"), in_file);
     write_file(file("caf.out"), "unrelated");
+    const std::string data_name = "\xE6\x97\xA5\xE6\x9C\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF";
 
     const TerminalRun run =
         run_at_terminal(work_,
                         // Tab completes what café.bin and caf.out share, then café.bin.
                         {{"Input In-File Name:", "c\t\xC3\xA9\t\n"},
-                         {"Input Data Name   :", "\xE6\x97\xA5\xE6\x9C\xAC\n"},
+                         {"Input Data Name   :", data_name + "\n"},
                          {"Input Out FileName:", "caf\xC3\xA9.out\n"}},
                         {.lang = GetParam()});
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
-    EXPECT_TRUE(read_file(file("caf\xC3\xA9.out")) ==
-                expected_out_file(in_file, "\xE6\x97\xA5\xE6\x9C\xAC"));
+    EXPECT_TRUE(read_file(file("caf\xC3\xA9.out")) == expected_out_file(in_file, data_name));
     EXPECT_EQ(read_file(file("caf.out")), "unrelated");
 }
 
@@ -412,6 +503,56 @@ INSTANTIATE_TEST_SUITE_P(Locales, TypedAtATerminal, testing::Values(nullptr, "C.
                              return std::string(param_info.param == nullptr ? "NoLocale"
                                                                             : "Utf8Locale");
                          });
+
+struct LocaleCase {
+    std::string label;
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool editor; // whether the line editor starts
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class UserLocale : public Binconv, public testing::WithParamInterface<LocaleCase> {};
+
+// The editor starts in UTF-8 only: in the user's UTF-8 locale, or in C.UTF-8 where none is set, or
+// C, or a UTF-8 locale that cannot be loaded. A locale of another character set leaves the
+// terminal's own editing, which passes a byte such as ISO-8859-1's é; the editor drops it.
+TEST_P(UserLocale, DecidesWhetherTheEditorStarts)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("caf\xE9.bin"), in_file);
+    write_file(file("caf.bin"), "caf.bin's own bytes");
+    const LocaleCase& c = GetParam();
+
+    const TerminalRun run = run_at_terminal(
+        work_, {{"Input In-File Name:", "caf\xE9.bin N out.bin\n"}},
+        {.lang = c.lang, .lc_ctype = c.lc_ctype, .lc_all = c.lc_all, .editor = c.editor});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.screen.starts_with(paste_on), c.editor) << run.screen;
+    EXPECT_TRUE(read_file(file("out.bin")) ==
+                expected_out_file(c.editor ? "caf.bin's own bytes" : in_file, "N"));
+}
+
+// The locales named here are not installed on the test machines; where one is, the result is the
+// same.
+INSTANTIATE_TEST_SUITE_P(
+    AtATerminal, UserLocale,
+    testing::Values(
+        LocaleCase{"AnotherCharacterSetNotInstalled", "de_DE.ISO-8859-1", nullptr, nullptr, false},
+        LocaleCase{"NoCharacterSetNamedNotInstalled", nullptr, nullptr, "de_DE", false},
+        LocaleCase{"Utf8NotInstalled", nullptr, nullptr, "de_DE.UTF-8", true},
+        LocaleCase{"Utf8SpeltLowerCaseNotInstalled", nullptr, "de_DE.utf8@euro", nullptr, true},
+        // LC_ALL comes before LC_CTYPE, which comes before LANG; an empty one counts as unset.
+        LocaleCase{"LcCtypeBeforeLang", nullptr, "de_DE.ISO-8859-1", "C.UTF-8", false},
+        LocaleCase{"LcAllBeforeLcCtype", "C", "de_DE.ISO-8859-1", nullptr, true},
+        LocaleCase{"EmptyLcAll", "", nullptr, "de_DE.ISO-8859-1", false}),
+    [](const testing::TestParamInfo<LocaleCase>& param_info) { return param_info.param.label; });
 
 TEST_F(Binconv, AtATerminalTheCandidateListCannotActOnTheScreen)
 {
@@ -433,6 +574,21 @@ TEST_F(Binconv, AtATerminalTheCandidateListCannotActOnTheScreen)
     // Names that would act on the line are never offered, raw or escaped.
     for (const std::string chosen : {"\033[2J", "\033[31m", "\033]2;", "\u202E", "evil", "evt"})
         EXPECT_EQ(run.screen.find(chosen), std::string::npos) << run.screen;
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+}
+
+// As in shells: a Tab that completes as far as the candidates agree, then a Tab that lists them.
+TEST_F(Binconv, AtATerminalTheTabAfterAPartCompletedLists)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+    write_file(file("in.bak"), "");
+
+    const TerminalRun run = run_at_terminal(
+        work_, {{"Input In-File Name:", "i\t\t"}, {"in.bak  in.bin\r", "in N out.bin\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
     EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
 }
 
@@ -486,7 +642,7 @@ TEST_F(Binconv, AtATerminalASequenceEndsTheSearchWhole)
 TEST_F(Binconv, AtATerminalASignalEndsTheToolAloneAndRestoresTheTerminal)
 {
     const TerminalRun run = run_at_terminal(
-        work_, {{"Input In-File Name:", "abc"}, {"abc", "", SIGTERM}}, {.under_shell = true});
+        work_, {{"Input In-File Name:", "abc"}, {"abc", "", SIGTERM}}, {.then = "echo survived"});
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_TRUE(run.screen.ends_with("survived\r\n")) << run.screen;
@@ -590,16 +746,17 @@ protected:
         static_cast<void>(tmux({"send-keys", "-l", "sh start.sh"}));
         static_cast<void>(tmux({"send-keys", "Enter"}));
         const bool started =
-            wait_for([this] { return rows()[1].starts_with("Input In-File Name:"); });
+            wait_for([this] { return rows(false)[1].starts_with("Input In-File Name:"); });
         static_cast<void>(tmux({"clear-history"}));
         return started;
     }
 
-    // Each row of the window, its trailing blanks left out.
-    [[nodiscard]] std::vector<std::string> rows() const
+    // Each row of the window, its trailing blanks left out: from the first row of its scrollback
+    // on, or only those shown.
+    [[nodiscard]] std::vector<std::string> rows(bool scrollback = true) const
     {
         std::vector<std::string> shown(window_rows);
-        std::istringstream captured(tmux({"capture-pane", "-p"}));
+        std::istringstream captured(tmux({"capture-pane", "-p", "-S", scrollback ? "-" : "0"}));
         for (std::string& row : shown)
             std::getline(captured, row);
         return shown;
@@ -608,6 +765,13 @@ protected:
     [[nodiscard]] std::string cursor() const
     {
         return tmux({"display", "-p", "#{cursor_x},#{cursor_y}"});
+    }
+
+    // The tool, started by the window's shell.
+    [[nodiscard]] pid_t tool() const
+    {
+        return tool_pid(static_cast<pid_t>(std::stol(tmux({"display", "-p", "#{pane_pid}"}))),
+                        true);
     }
 
     template <typename Done> static bool wait_for(Done done)
@@ -630,6 +794,7 @@ struct ScreenCase {
     std::vector<std::vector<std::string>> after; // tmux commands after the answer is typed
     std::vector<std::string> rows; // the window's first rows after them; the rest are empty
     std::string cursor;
+    int signal = 0; // then sent to the tool
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os)
@@ -647,9 +812,10 @@ protected:
     }
 };
 
-// A line of 120 characters wrapped in 60 columns, edited on after the window was made wider, or a
-// signal sent with the cursor on an earlier row: the line is drawn whole where it belongs,
-// nothing is left above or below it, and what the shell prints next comes after it.
+// A line of 120 characters wrapped in 60 columns, edited on after the window was made wider or
+// narrower, or a signal sent with the cursor on an earlier row: the line is drawn whole where it
+// belongs, nothing is left above or below it (in the scrollback neither), and what the shell
+// prints next comes below it.
 TEST_P(ScreenRows, ShowTheAnswerWholeInItsPlace)
 {
     ASSERT_TRUE(start(60)) << "no prompt";
@@ -657,6 +823,11 @@ TEST_P(ScreenRows, ShowTheAnswerWholeInItsPlace)
     ASSERT_TRUE(wait_for([this] { return rows()[3] == std::string(19, 'b'); }));
     for (const std::vector<std::string>& command : GetParam().after)
         static_cast<void>(tmux(command));
+    // A signal is sent once the keys before it have moved the cursor to the start of the line.
+    if (GetParam().signal != 0) {
+        ASSERT_TRUE(wait_for([this] { return cursor() == "19,1\n"; }));
+        ASSERT_EQ(kill(tool(), GetParam().signal), 0);
+    }
 
     EXPECT_TRUE(wait_for([this] { return rows() == expected_rows(); }));
     EXPECT_EQ(rows(), expected_rows());
@@ -685,6 +856,14 @@ INSTANTIATE_TEST_SUITE_P(
                         std::string(10, 'b'),
                     std::string(40, 'b')},
                    "90,1"},
+        // tmux keeps the cursor's row and moves the rows above into its scrollback, where
+        // "ABOVE" goes: the line starts on the window's top row.
+        ScreenCase{
+            "NarrowerWithTheLineOnTheTopRow",
+            {{"resize-window", "-x", "40", "-y", std::to_string(window_rows)}, {"send-keys", "c"}},
+            {"ABOVE", "Input In-File Name:" + std::string(21, 'a'), std::string(39, 'a') + "b",
+             std::string(40, 'b'), std::string(19, 'b') + "c"},
+            "20,3"},
         ScreenCase{"CtrlZOnAnEarlierRow",
                    {{"send-keys", "Home"}, {"send-keys", "C-z"}},
                    {"ABOVE", first_row, second_row, std::string(19, 'b'),
@@ -693,7 +872,13 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"CtrlCOnAnEarlierRow",
                    {{"send-keys", "Home"}, {"send-keys", "C-c"}},
                    {"ABOVE", first_row, second_row, std::string(19, 'b'), "$"},
-                   "2,4"}),
+                   "2,4"},
+        // The shell reports the signal where the cursor is.
+        ScreenCase{"KillOnAnEarlierRow",
+                   {{"send-keys", "Home"}},
+                   {"ABOVE", first_row, second_row, std::string(19, 'b'), "Terminated", "$"},
+                   "2,5",
+                   SIGTERM}),
     [](const testing::TestParamInfo<ScreenCase>& param_info) { return param_info.param.label; });
 
 } // namespace

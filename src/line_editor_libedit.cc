@@ -53,21 +53,51 @@ bool is_utf8_locale()
     return std::string_view(nl_langinfo(CODESET)) == "UTF-8";
 }
 
-// libedit decodes typed bytes in the C library's locale and drops what does not decode. It is
-// used in the user's locale when that is UTF-8, in C.UTF-8 when no locale is set, and not at all
-// otherwise, nor where no UTF-8 locale can be loaded (a static build on a system whose locale
-// files are missing or of another C library): answers are then read as the terminal sends them.
+// The name of the user's locale for characters, found as the C library finds it: the first of
+// LC_ALL, LC_CTYPE and LANG that is set and not empty.
+std::string_view user_locale_name()
+{
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return value;
+    }
+    return "";
+}
+
+// Whether a locale's name says UTF-8: its character set, after the '.' and before any '@', spelt
+// in any of the ways the C library accepts ("UTF-8", "utf8").
+bool names_utf8(std::string_view name)
+{
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos)
+        return false;
+    const std::string_view character_set = name.substr(dot + 1, name.find('@', dot) - dot - 1);
+    std::string letters;
+    for (const char c : character_set)
+        if (c != '-' && c != '_')
+            letters += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return letters == "utf8";
+}
+
+// The editor works in UTF-8 only (see the top of this file). It is used in the user's locale when
+// that is UTF-8, and in C.UTF-8 where the user set none, or C or POSIX, or named a UTF-8 locale
+// that this system cannot load. A locale of another character set, loaded or not, leaves the
+// terminal's own line editing, and so does a system where no UTF-8 locale can be loaded (a static
+// build where the locale files are missing or of another C library): answers are then read as
+// the terminal sends them.
 bool use_utf8_locale()
 {
-    const char* set = std::setlocale(LC_CTYPE, "");
-    if (set != nullptr && is_utf8_locale())
-        return true;
-    const bool none_set =
-        set == nullptr || std::string_view(set) == "C" || std::string_view(set) == "POSIX";
-    if (none_set)
-        for (const char* name : {"C.UTF-8", "C.utf8"})
-            if (std::setlocale(LC_CTYPE, name) != nullptr && is_utf8_locale())
+    const std::string_view name = user_locale_name();
+    const bool none_set = name.empty() || name == "C" || name == "POSIX";
+    if (!none_set && std::setlocale(LC_CTYPE, "") != nullptr) {
+        if (is_utf8_locale())
+            return true;
+    } else if (none_set || names_utf8(name)) {
+        for (const char* stand_in : {"C.UTF-8", "C.utf8"})
+            if (std::setlocale(LC_CTYPE, stand_in) != nullptr && is_utf8_locale())
                 return true;
+    }
     static_cast<void>(std::setlocale(LC_CTYPE, "C"));
     return false;
 }
@@ -246,7 +276,10 @@ void draw_line_after_stop(EditLine* line_editor)
 
 // A terminal reflows a wrapped line to its new width and keeps the cursor at its place in the
 // text: the line starts as many rows above the cursor as the text before it fills in the new
-// width. From there everything below is cleared and the line drawn whole.
+// width. From there everything below is cleared and the line drawn whole. The clearing starts one
+// column in, and the rest of the first row is cleared after: a clear from the window's top left
+// corner is one of the whole window, which some terminals (tmux) first copy into their
+// scrollback, where a copy of the line would be left at each resize.
 void draw_line_after_resize(EditLine* line_editor)
 {
     resized = 0;
@@ -254,7 +287,7 @@ void draw_line_after_resize(EditLine* line_editor)
     std::string to_start = "\r";
     if (rows_up > 0)
         to_start += "\033[" + std::to_string(rows_up) + "A";
-    show(to_start + "\033[J");
+    show(to_start + "\033[C\033[J\r\033[K");
     el_resize(line_editor);
     el_set(line_editor, EL_REFRESH);
 }
@@ -364,23 +397,30 @@ void bind_keys(EditLine* line_editor, bool complete_names)
 // libedit asks for keys one character at a time. The key reader reads each key whole (a UTF-8
 // character, or an escape sequence to its last byte), lets through only the keys of the table
 // above and the characters that can be typed into a name, and beeps at every other key, so that
-// none of libedit's own bindings can be reached. A byte read past a key starts the next one.
-int byte_read_ahead = -1;
+// none of libedit's own bindings can be reached.
+//
+// Bytes read before they are needed wait here, from the first not yet taken: a byte read past a
+// key, which starts the next one, and the rest of a paste.
+std::string read_ahead;
+std::size_t read_ahead_taken = 0;
 sigset_t outside_mask{};
 
 constexpr char escape = '\033';
 constexpr wchar_t end_key = 0x05; // Ctrl-E
 
-// Waits for the next byte typed, drawing the line again first where a signal asked for it.
-// Returns 1 with the byte, 0 at the end of input, and -1 on an error or when a signal that ends
-// or stops the tool is pending.
-int next_byte(EditLine* line_editor, char& byte)
+// The beep is heard when the key is pressed: libedit would leave it in its output buffer until
+// the line is next drawn.
+void beep(EditLine* line_editor)
 {
-    if (byte_read_ahead >= 0) {
-        byte = static_cast<char>(byte_read_ahead);
-        byte_read_ahead = -1;
-        return 1;
-    }
+    el_beep(line_editor);
+    static_cast<void>(std::fflush(stdout));
+}
+
+// Waits for the next byte from the terminal, drawing the line again first where a signal asked
+// for it. Returns 1 with the byte, 0 at the end of input, and -1 on an error or when a signal
+// that ends or stops the tool is pending.
+int read_terminal_byte(EditLine* line_editor, char& byte)
+{
     for (;;) {
         if (resumed != 0)
             draw_line_after_stop(line_editor);
@@ -405,35 +445,65 @@ int next_byte(EditLine* line_editor, char& byte)
     }
 }
 
-void read_ahead(char byte)
+// The next byte typed: the first read ahead, or the terminal's next.
+int next_byte(EditLine* line_editor, char& byte)
 {
-    byte_read_ahead = static_cast<unsigned char>(byte);
+    if (read_ahead_taken == read_ahead.size()) {
+        read_ahead.clear();
+        read_ahead_taken = 0;
+        return read_terminal_byte(line_editor, byte);
+    }
+    byte = read_ahead[read_ahead_taken++];
+    return 1;
 }
 
-// The rest of a UTF-8 character after its first byte. A byte that cannot belong to it beeps and
-// is dropped alone: one that cannot continue the character starts the next key.
+// A byte just taken that starts the next key.
+void unread(char byte)
+{
+    if (read_ahead_taken > 0)
+        read_ahead[--read_ahead_taken] = byte;
+    else
+        read_ahead.insert(0, 1, byte);
+}
+
+// Whether the bytes begin a UTF-8 character that more bytes can still complete. The forms that
+// UTF-8 forbids (overlong, a surrogate, past U+10FFFF) leave the second byte a range that reaches
+// the lowest or the highest continuation byte, and any byte after it: so the bytes begin a
+// character when one of the two, repeated, completes it.
+bool may_be_completed(const std::string& bytes)
+{
+    constexpr std::size_t longest_character = 4;
+    for (const char continuation : {'\x80', '\xBF'}) {
+        std::string completed = bytes;
+        while (completed.size() < longest_character) {
+            completed += continuation;
+            if (is_valid_utf8(completed))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The rest of a UTF-8 character after its first byte. A byte that cannot begin a character beeps
+// and is dropped alone; a byte that cannot go on with the character begun drops that beginning
+// with a beep and starts the next key.
 int read_rest_of_character(EditLine* line_editor, std::string& typed)
 {
-    for (;;) {
-        std::mbstate_t state{};
-        wchar_t c = 0;
-        const std::size_t decoded = std::mbrtowc(&c, typed.data(), typed.size(), &state);
-        if (decoded == static_cast<std::size_t>(-2)) {
-            char byte = 0;
-            const int got = next_byte(line_editor, byte);
-            if (got != 1)
-                return got;
-            typed += byte;
-            continue;
-        }
-        if (decoded == static_cast<std::size_t>(-1)) {
+    while (!is_valid_utf8(typed)) {
+        if (!may_be_completed(typed)) {
             if (typed.size() > 1)
-                read_ahead(typed.back());
-            el_beep(line_editor);
+                unread(typed.back());
+            beep(line_editor);
             typed.clear();
+            return 1;
         }
-        return 1;
+        char byte = 0;
+        const int got = next_byte(line_editor, byte);
+        if (got != 1)
+            return got;
+        typed += byte;
     }
+    return 1;
 }
 
 // The rest of an escape sequence after ESC [ or ESC O, read by its grammar: parameter bytes
@@ -452,8 +522,8 @@ int read_rest_of_sequence(EditLine* line_editor, std::string& typed)
             return got;
         const auto b = static_cast<unsigned char>(byte);
         if (b < first_inner || b > last_final) {
-            read_ahead(byte);
-            el_beep(line_editor);
+            unread(byte);
+            beep(line_editor);
             typed.clear();
             return 1;
         }
@@ -484,41 +554,59 @@ int read_whole_key(EditLine* line_editor, std::string& typed)
         return read_rest_of_sequence(line_editor, typed);
     }
     // ESC before any other key is that key with Meta or Alt, or typed after Esc: it stays
-    // together, so that it is refused as one.
-    read_ahead(byte);
+    // together, so that it is refused as one. Esc pressed just before a paste beeps alone, and
+    // the paste starts.
+    unread(byte);
     std::string after;
     got = read_whole_key(line_editor, after);
+    if (after == paste_start) {
+        beep(line_editor);
+        typed = after;
+        return got;
+    }
     typed += after;
     return got;
 }
 
-std::wstring widened(const std::string& typed)
+// A paste is read whole as soon as it starts, so that a line ended inside it leaves none of it
+// in the terminal: the next prompts take the rest from the read-ahead, and what no prompt takes
+// ends with the tool instead of reaching whatever reads the terminal next.
+bool pasting = false;
+
+bool paste_read_whole()
 {
-    std::wstring wide;
-    std::mbstate_t state{};
-    for (std::size_t at = 0; at < typed.size();) {
-        wchar_t c = 0;
-        const std::size_t length = std::mbrtowc(&c, typed.data() + at, typed.size() - at, &state);
-        if (length == 0 || length > typed.size() - at)
-            break;
-        wide += c;
-        at += length;
+    return std::string_view(read_ahead).substr(read_ahead_taken).ends_with(paste_end);
+}
+
+// Reads the rest of the paste, to its end marker, which the terminal sends right after it.
+int read_rest_of_paste(EditLine* line_editor)
+{
+    while (pasting) {
+        char byte = 0;
+        const int got = read_terminal_byte(line_editor, byte);
+        if (got != 1)
+            return got;
+        read_ahead.push_back(byte);
+        pasting = !paste_read_whole();
     }
-    return wide;
+    return 1;
 }
 
 // A character typed into the line as itself: anything but the C0 and C1 controls and DEL.
-bool is_typed_as_itself(const std::wstring& key)
+bool is_typed_as_itself(const std::u32string& key)
 {
-    constexpr wchar_t first_printable = 0x20;
-    constexpr wchar_t delete_key = 0x7F;
-    constexpr wchar_t past_c1 = 0xA0;
+    constexpr char32_t first_printable = 0x20;
+    constexpr char32_t delete_key = 0x7F;
+    constexpr char32_t past_c1 = 0xA0;
     return key.size() == 1 && key[0] >= first_printable &&
            (key[0] < delete_key || key[0] >= past_c1);
 }
 
 // A pending signal first moves the cursor past the end of the line, with the End key, and then
-// acts; a stop comes back here once the tool is continued.
+// acts; a stop comes back here once the tool is continued. Before the signals that shells report
+// where the cursor is ("Quit", "Terminated") the line is ended, so that the report comes below
+// the answer; after Ctrl-C and Ctrl-Z shells start a line of their own, and another here would
+// leave a blank line.
 bool move_past_line_or_act(EditLine* line_editor, wchar_t* key)
 {
     const LineInfoW* line = el_wline(line_editor);
@@ -529,6 +617,8 @@ bool move_past_line_or_act(EditLine* line_editor, wchar_t* key)
     }
     const int signal_number = pending_signal;
     pending_signal = 0;
+    if (signal_number != SIGINT && signal_number != SIGTSTP)
+        write_terminal("\r\n");
     end_or_stop(signal_number);
     return false;
 }
@@ -537,7 +627,8 @@ int take_key(EditLine* line_editor, wchar_t* key)
 {
     for (;;) {
         std::string typed;
-        const int got = read_whole_key(line_editor, typed);
+        const int got =
+            pasting ? read_rest_of_paste(line_editor) : read_whole_key(line_editor, typed);
         if (got < 0 && pending_signal != 0) {
             if (move_past_line_or_act(line_editor, key))
                 return 1;
@@ -545,15 +636,18 @@ int take_key(EditLine* line_editor, wchar_t* key)
         }
         if (got != 1)
             return got;
+        // A paste start read ahead with an earlier paste has its end read already.
+        if (typed == paste_start)
+            pasting = !paste_read_whole();
         if (typed.empty() || typed == paste_start || typed == paste_end)
             continue;
         const std::optional<wchar_t> bound = bound_character(typed);
-        const std::wstring wide = widened(typed);
-        if (bound || is_typed_as_itself(wide)) {
-            *key = bound ? *bound : wide[0];
+        const std::u32string points = utf8_code_points(typed).value_or(U"");
+        if (bound || is_typed_as_itself(points)) {
+            *key = bound ? *bound : static_cast<wchar_t>(points[0]);
             return 1;
         }
-        el_beep(line_editor);
+        beep(line_editor);
     }
 }
 
@@ -573,8 +667,16 @@ extern "C" int read_key(EditLine* line_editor, wchar_t* key)
 
 // --- Completing names ---
 
-// What the screen held at the last Tab that found nothing to add: a second Tab there lists.
+// The line, and the cursor in it, as the last Tab left them when it found more than one candidate:
+// a Tab there lists them.
 std::string line_at_last_tab;
+
+std::string line_and_cursor(EditLine* line_editor)
+{
+    const LineInfo* line = el_line(line_editor);
+    return std::string(line->buffer, line->lastchar) + '\n' +
+           std::to_string(line->cursor - line->buffer);
+}
 
 bool is_folder(const std::string& path)
 {
@@ -621,8 +723,9 @@ unsigned char list_candidates(EditLine* line_editor, const std::string& folder,
 
 // Tab: the file name before the cursor, up to the blank before it, is completed as far as its
 // candidates agree; a unique one gets '/' after a folder and a blank after a file, which ends the
-// answer. A Tab that adds nothing beeps, and a second one lists the candidates. A name starting
-// with '~' is not completed: the tool takes names as typed and never expands '~'.
+// answer. Where several remain, the next Tab lists them: after a Tab that completed as far as they
+// agree, or after one that beeped because it had nothing to add. A name starting with '~' is not
+// completed: the tool takes names as typed and never expands '~'.
 extern "C" unsigned char complete_name(EditLine* line_editor, int /*key*/)
 {
     const LineInfo* line = el_line(line_editor);
@@ -644,13 +747,14 @@ extern "C" unsigned char complete_name(EditLine* line_editor, int /*key*/)
                    ? CC_REFRESH
                    : CC_ERROR;
     }
-    if (common.size() > typed.size())
-        return el_insertstr(line_editor, common.substr(typed.size()).c_str()) == 0 ? CC_REFRESH
-                                                                                   : CC_ERROR;
-    const std::string shown = std::string(line->buffer, line->lastchar) + '\n' +
-                              std::to_string(line->cursor - line->buffer);
-    if (shown != line_at_last_tab) {
-        line_at_last_tab = shown;
+    if (common.size() > typed.size()) {
+        if (el_insertstr(line_editor, common.substr(typed.size()).c_str()) != 0)
+            return CC_ERROR;
+        line_at_last_tab = line_and_cursor(line_editor);
+        return CC_REFRESH;
+    }
+    if (line_and_cursor(line_editor) != line_at_last_tab) {
+        line_at_last_tab = line_and_cursor(line_editor);
         return CC_ERROR;
     }
     line_at_last_tab.clear();
