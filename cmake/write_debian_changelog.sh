@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Writes CHANGELOG.md as a Debian changelog, which a native Debian package carries as
 # /usr/share/doc/<package>/changelog.gz: one entry per version, newest first, each change a "*"
-# item under its heading, wrapped to 80 columns. An "Unreleased" section is the version being packaged, dated now
-# (SOURCE_DATE_EPOCH where it is set).
+# item under its heading, wrapped to 80 columns. An "Unreleased" section is the version being
+# packaged, dated now (SOURCE_DATE_EPOCH where it is set).
 # Usage: write_debian_changelog.sh CHANGELOG.md VERSION MAINTAINER > changelog
 set -euo pipefail
 changelog=$1 version=$2 maintainer=$3
