@@ -43,15 +43,20 @@ bool is_shared_folder(int folder, struct stat& st)
            ((st.st_mode & S_ISVTX) != 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0);
 }
 
+// Whether the component is an entry of a shared folder, the folder's own details in st. "." and
+// ".." are no entries of their own.
+bool is_shared_entry(const walk& w, const std::string& part, struct stat& st)
+{
+    return part != "." && part != ".." && is_shared_folder(w.folder, st);
+}
+
 // In a shared folder anyone may put a link that leads anywhere, a folder of links, or a file that
 // its owner can still read or swap: only what the folder's owner or the user running the tool put
-// there is used as it is, whatever the system's own settings. "." and ".." are no entries of
-// their own.
+// there is used as it is, whatever the system's own settings.
 bool is_planted(const walk& w, const std::string& part, const struct stat& entry)
 {
     struct stat st {};
-    return part != "." && part != ".." && is_shared_folder(w.folder, st) &&
-           entry.st_uid != geteuid() && entry.st_uid != st.st_uid;
+    return is_shared_entry(w, part, st) && entry.st_uid != geteuid() && entry.st_uid != st.st_uid;
 }
 
 [[noreturn]] void refuse_planted(const walk& w, const struct stat& entry)
@@ -190,8 +195,7 @@ found_path kernel_link_found(const walk& w, const std::string& part)
 bool is_linked_in_shared_folder(const walk& w, const std::string& part, const struct stat& entry)
 {
     struct stat st {};
-    return part != "." && part != ".." && S_ISREG(entry.st_mode) && entry.st_nlink > 1 &&
-           is_shared_folder(w.folder, st);
+    return S_ISREG(entry.st_mode) && entry.st_nlink > 1 && is_shared_entry(w, part, st);
 }
 
 // The last component, found existing: another user's entry in a shared folder is refused,
