@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <array>
 #include <chrono>
@@ -121,8 +122,15 @@ TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps
     command.push_back(nullptr);
     TerminalRun run;
     int terminal = -1;
-    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    int tool_side = -1;
+    // The mode before is read before the tool starts: once started, it may enter its editing
+    // mode at any moment.
+    EXPECT_EQ(openpty(&terminal, &tool_side, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(tcgetattr(tool_side, &run.before), 0);
+    const pid_t pid = fork();
     if (pid == 0) {
+        if (close(terminal) != 0 || login_tty(tool_side) != 0)
+            _exit(127);
         const bool environment =
             setenv("TERM", set_up.term.c_str(), 1) == 0 && set_variable("LC_ALL", set_up.lc_all) &&
             set_variable("LC_CTYPE", set_up.lc_ctype) && set_variable("LANG", set_up.lang);
@@ -134,7 +142,7 @@ TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps
         _exit(127);
     }
     EXPECT_GE(pid, 0);
-    EXPECT_EQ(tcgetattr(terminal, &run.before), 0);
+    EXPECT_EQ(close(tool_side), 0);
     run.finished = true;
     std::size_t typed_at = 0;
     for (const Step& step : steps) {
