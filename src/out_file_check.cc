@@ -10,14 +10,6 @@
 
 namespace {
 
-constexpr unsigned char leading_byte = 0x01;
-constexpr std::size_t name_offset = 1;
-constexpr std::size_t separators_offset = 15;
-constexpr std::array<unsigned char, 3> separators{0x0D, 0x00, 0x0D};
-constexpr std::size_t length_offset = 18;
-constexpr std::size_t carried_offset = 20;
-constexpr std::array<std::size_t, 4> carried_from{1, 2, 5, 6};
-constexpr std::size_t zero_area_offset = 24;
 constexpr std::size_t largest_payload = in_file_limit - source_header_size;
 
 using header_bytes = std::span<const unsigned char, out_header_size>;
@@ -33,10 +25,7 @@ field_check check_leading_byte(header_bytes header)
 // field with 0 bytes: the name is the field without its trailing 0 bytes.
 field_check check_data_name(header_bytes header)
 {
-    const auto field = header.subspan(name_offset, name_field_size);
-    const auto last =
-        std::find_if(field.rbegin(), field.rend(), [](unsigned char c) { return c != 0; });
-    const std::string name(field.begin(), last.base());
+    const std::string name = stored_data_name(header);
     const bool one_word = !name.empty() && name.find_first_of(blanks) == std::string::npos;
     const std::string found = name.empty() ? "none: all 0 bytes" : shown_name(name);
     return {"Data name (1 to 14)", found,

@@ -2,14 +2,6 @@
 
 #include "binconv.h"
 
-namespace {
-constexpr unsigned char leading_byte = 0x01;
-constexpr unsigned char carriage_return = 0x0D;
-constexpr std::size_t name_field_offset = 1;
-constexpr std::size_t length_offset = 18;
-constexpr std::size_t carried_offset = 20;
-} // namespace
-
 void fill_out_header(working_image& image, std::string_view data_name, std::size_t in_count)
 {
     const std::size_t payload_length = in_count - source_header_size;
@@ -22,16 +14,20 @@ void fill_out_header(working_image& image, std::string_view data_name, std::size
     std::fill_n(name_field, name_field_size, 0);
     std::copy_n(data_name.begin(), std::min(data_name.size(), name_field_size), name_field);
 
-    image[15] = carriage_return;
-    image[16] = 0;
-    image[17] = carriage_return;
+    std::copy(separators.begin(), separators.end(), image.begin() + separators_offset);
 
     image[length_offset] = static_cast<unsigned char>(payload_length & 0xFFU);
     image[length_offset + 1] = static_cast<unsigned char>((payload_length >> 8U) & 0xFFU);
 
     // Single bytes, carried in their own order: no value is formed from them.
-    image[carried_offset] = source_header[1];
-    image[carried_offset + 1] = source_header[2];
-    image[carried_offset + 2] = source_header[5];
-    image[carried_offset + 3] = source_header[6];
+    for (std::size_t i = 0; i < carried_from.size(); ++i)
+        image[carried_offset + i] = source_header[carried_from[i]];
+}
+
+std::string stored_data_name(std::span<const unsigned char, out_header_size> header)
+{
+    const auto field = header.subspan<name_field_offset, name_field_size>();
+    const auto last =
+        std::find_if(field.rbegin(), field.rend(), [](unsigned char c) { return c != 0; });
+    return {field.begin(), last.base()};
 }

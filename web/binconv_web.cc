@@ -165,14 +165,9 @@ bool in_file_usable(std::size_t read)
 // carried from the source header.
 std::string fields_of(std::size_t out_length)
 {
-    constexpr std::size_t name_offset = 1;
-    constexpr std::size_t carried_offset = 20;
-    constexpr std::size_t carried_count = 4;
-    const auto* name = reinterpret_cast<const char*>(image.data() + name_offset);
-    const std::string_view field(name, name_field_size);
-    const std::string_view stored = field.substr(0, field.find_last_not_of('\0') + 1);
-    return shown_name(stored) + "\n" + std::to_string(out_length - out_header_size) + "\n" +
-           hex_bytes(std::span(image).subspan(carried_offset, carried_count));
+    return shown_name(stored_data_name(std::span(image).first<out_header_size>())) + "\n" +
+           std::to_string(out_length - out_header_size) + "\n" +
+           hex_bytes(std::span(image).subspan(carried_offset, carried_from.size()));
 }
 
 std::string header_of()
