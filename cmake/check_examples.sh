@@ -13,7 +13,7 @@ tool=$(realpath "$2")
 tool_dir=$(dirname "$tool")
 emulator=${3:-}
 work=$(mktemp -d)
-trap "echo kept $work" EXIT
+trap 'rm -rf "$work"' EXIT
 mkdir "$work/files"
 cd "$work/files"
 
