@@ -44,7 +44,15 @@ run_example() {
         local command
         printf -v command '%q cmd /c %q 2>../err' "$emulator" "$(winepath -w "${1:-$script}")"
         [[ -z ${2:-} ]] || printf -v command 'WINEPATH=%q %s' "$2" "$command"
-        LANG=C.UTF-8 script -qec "$command" /dev/null </dev/null >/dev/null
+        local status=0
+        LANG=C.UTF-8 script -qec "$command" /dev/null </dev/null >/dev/null || status=$?
+        # Under wine, cmd now and then cannot start a binconv.exe that is there; the example is
+        # run again then, which converts the same files into the same out-files.
+        if grep -q 'binconv.exe.* as an internal or external command' ../err; then
+            status=0
+            LANG=C.UTF-8 script -qec "$command" /dev/null </dev/null >/dev/null || status=$?
+        fi
+        return $status
     else
         PATH=$tool_dir:$PATH sh "$script" </dev/null >/dev/null 2>../err
     fi
@@ -83,7 +91,7 @@ if [[ $script == *.sh ]]; then
     ! LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f]' ../err || fail "a name acts on the terminal: $(cat -v ../err)"
 fi
 for stem in "${stems[@]}"; do
-    [[ -f "$stem.out" ]] || fail "'$stem.bin' was not converted"
+    [[ -f "$stem.out" ]] || fail "'$stem.bin' was not converted: $(cat ../err)"
     cmp -s "$stem.out" <(expected "$stem") || fail "'$stem.out' differs from its expected bytes"
 done
 [[ $(cat data.binx) == 'not a .bin file' && ! -e data.out ]] || fail "data.binx was taken"

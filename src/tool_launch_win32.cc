@@ -87,14 +87,22 @@ int launch_tool(const Launch& launch, const Streams& streams, const fs::path& wo
     }
     startup.hStdError = inheritable(streams.err, GENERIC_WRITE, CREATE_ALWAYS);
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(tool.c_str(), command.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, work.c_str(), &startup, &process);
+    // Under wine, starting a process now and then fails with "Internal error" when nothing is
+    // wrong. The tool never ran then, so it is started again.
+    BOOL started = FALSE;
+    DWORD start_error = ERROR_INTERNAL_ERROR;
+    for (int tries = 0; tries < 3 && started == 0 && start_error == ERROR_INTERNAL_ERROR; ++tries) {
+        std::wstring line = command;
+        started = CreateProcessW(tool.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 work.c_str(), &startup, &process);
+        start_error = started != 0 ? ERROR_SUCCESS : GetLastError();
+    }
     CloseHandle(startup.hStdInput);
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
 
     int exit_status = -1;
-    EXPECT_NE(started, 0) << "cannot start " << tool << ": " << system_message(GetLastError());
+    EXPECT_NE(started, 0) << "cannot start " << tool << ": " << system_message(start_error);
     if (started != 0) {
         DWORD status = 0;
         WaitForSingleObject(process.hProcess, INFINITE);
