@@ -9,6 +9,7 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 foreach(installed "${BINDIR}/binconv" "${MANDIR}/man1/binconv.1" "${DOCDIR}/README.md"
+                  "${DOCDIR}/docs/windows.md"
                   "${DOCDIR}/CHANGELOG.md" "${DOCDIR}/LICENSE" "${DOCDIR}/examples/convert-all.sh"
                   "${DOCDIR}/examples/convert-all.bat")
     if(NOT EXISTS "${PREFIX}/${installed}")

@@ -47,7 +47,8 @@ case $name in
 *) echo "check_package: not a package: $archive" >&2; exit 1 ;;
 esac
 
-for document in "${documents[@]}" examples/convert-all.sh examples/convert-all.bat \
+for document in "${documents[@]}" docs/windows.md docs/browser.md docs/security.md \
+    docs/packaging.md examples/convert-all.sh examples/convert-all.bat \
     examples/convert-dropped.bat binconv.html; do
     [[ -f $docs/$document ]] || fail "$document is missing"
 done

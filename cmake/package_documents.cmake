@@ -1,7 +1,7 @@
 # Run by CPack once a package's files are staged, before it is packed: arranges the documents that
 # the install rules put in the documentation folder as each kind of package has them, and adds the
 # notices of the libraries linked into the binary.
-# - .tar.gz: the README, the license, the changelog, NOTICES.txt, examples/ and the web page at
+# - .tar.gz: the README, docs/, the license, the changelog, NOTICES.txt, examples/ and the web page at
 #   the package's top, beside bin/ and share/man/.
 # - .zip: the same beside binconv.exe, the license as LICENSE.txt and the notices with CR LF line
 #   ends, so that Explorer opens them in a text editor.
