@@ -295,7 +295,12 @@ test("a small fixture shows its out-header and fields", async () => {
   // The README's picture: a conversion, and its out-file checked.
   await page.getByLabel("Out-file", { exact: true }).setInputFiles({ name: "scene.out", mimeType: "application/octet-stream", buffer: Buffer.from(r.download.bytes) });
   await page.waitForFunction(() => document.getElementById("check-summary").textContent !== "");
-  if (screenshots) await page.screenshot({ path: path.join(screenshots, "page.png"), fullPage: true });
+  if (screenshots) {
+    // The picture stops above the footer, whose version would outdate it at the next release.
+    const footerTop = await page.evaluate(() => document.querySelector("footer").getBoundingClientRect().top + window.scrollY);
+    await page.screenshot({ path: path.join(screenshots, "page.png"), fullPage: true,
+                            clip: { x: 0, y: 0, width: page.viewportSize().width, height: Math.floor(footerTop) } });
+  }
   assert.deepEqual(errors, []);
   await close();
 });
