@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs a .deb with apt-get as a user would, converts with the installed tool, opens its manual
-# page, removes it, and checks that nothing of it is left. Needs root, and changes this machine's
-# installed packages: CI runs it on a machine of its own.
-# Usage: check_deb_install.sh binconv_<version>_<arch>.deb
+# Installs the x86_64 .deb with the README's commands, converts with the installed tool and its
+# example script, reads the version from its manual page, removes it, and checks that nothing of
+# it is left. Needs root and sudo, and changes this machine's installed packages: CI runs it on a
+# machine of its own.
+# Usage: check_deb_install.sh binconv_<version>_amd64.deb
 set -euo pipefail
 package=$(realpath "$1")
 name=$(basename "$package")
@@ -14,8 +15,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$package" >install.log ||
-    fail "apt-get install failed: $(cat install.log)"
+# The README's commands, as they are written there.
+cp "$package" .
+sudo apt install ./binconv_${version}_amd64.deb </dev/null >install.log 2>&1 ||
+    fail "apt install failed: $(cat install.log)"
 [[ $(dpkg-query -W -f='${Status} ${Version}' binconv) == "install ok installed $version" ]] ||
     fail "dpkg does not list binconv $version as installed"
 [[ $(command -v binconv) == /usr/bin/binconv ]] || fail "binconv is not on the PATH"
@@ -23,11 +26,18 @@ printf '\x10\x11\x12\x13\x14\x15\x16PAYLD' >in.bin
 echo "in.bin NAME out.bin" | binconv >/dev/null || fail "the installed binconv failed"
 [[ $(stat -c %s out.bin) == 133 ]] || fail "the installed binconv wrote a wrong out-file"
 [[ $(man -w binconv) == /usr/share/man/man1/binconv.1.gz ]] || fail "man does not find binconv(1)"
-man binconv 2>/dev/null | grep -q "binconv $version" || fail "the manual page does not render"
+[[ $(man binconv | tail -n 1) == *"binconv $version"* ]] ||
+    fail "the manual page's last line does not give the version"
+mkdir scenes
+cd scenes
+cp ../in.bin scene.bin
+echo "scene.bin scene ../expected.out" | binconv >/dev/null
+sh /usr/share/doc/binconv/examples/convert-all.sh >/dev/null || fail "the installed convert-all.sh failed"
+cmp -s scene.out ../expected.out || fail "the installed convert-all.sh wrote another out-file"
+cd ..
 
 dpkg-deb -c "$package" | awk '{ print substr($6, 2) }' >contents
-DEBIAN_FRONTEND=noninteractive apt-get remove -y -q binconv >remove.log ||
-    fail "apt-get remove failed: $(cat remove.log)"
+sudo apt remove binconv </dev/null >remove.log 2>&1 || fail "apt remove failed: $(cat remove.log)"
 ! dpkg-query -W -f='${Status}' binconv 2>/dev/null | grep -q installed ||
     fail "dpkg still lists binconv"
 while read -r path; do

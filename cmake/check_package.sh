@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Unpacks a package, checks that it holds the tool's documents and the notices of the libraries
 # linked in, and runs the binary in it through one conversion, checked byte for byte. A .deb is
-# also checked by lintian; a .tar.gz for this machine is installed by the README's per-user steps
-# into a fresh home, where a login shell must then find binconv and its manual page.
+# also checked by lintian; the x86_64 .tar.gz is installed by the README's per-user steps into a
+# fresh home, where a login shell must then find binconv and its manual page, and removed again.
 # Usage: check_package.sh PACKAGE [emulator]
 #   PACKAGE: binconv-<version>-<system>-<processor>.{tar.gz,zip} or binconv_<version>_<arch>.deb
 set -euo pipefail
@@ -76,17 +76,73 @@ printf '\x10\x11\x12\x13\x14\x15\x16PAYLD' >in.bin
 echo "in.bin NAME out.bin" | $emulator "$tool" >/dev/null
 cmp out.bin expected.bin || fail "the out-file differs from its expected bytes"
 
-# The README's per-user steps, in a fresh home whose profile is Debian's default for new users:
-# after a new login, binconv and its manual page are found.
-if [[ $name == *.tar.gz && -z $emulator && -f /etc/skel/.profile ]] && command -v man >/dev/null; then
+# The README's per-user steps as they are written there, in a fresh home whose profile is Debian's
+# default for new users: after a new login, binconv and its manual page are found; the README's
+# removal then leaves the home as it was.
+if [[ $name == binconv-*-linux-x86_64.tar.gz && -z $emulator && -f /etc/skel/.profile ]] &&
+    command -v man >/dev/null; then
+    version=${name#binconv-}; version=${version%%-*}
     home=$work/home
-    mkdir "$home"
+    mkdir "$home" "$work/download"
     cp /etc/skel/.profile "$home"
-    HOME=$home sh -c "
-        install -D $top/bin/binconv ~/.local/bin/binconv &&
-        install -D -m 644 $top/share/man/man1/binconv.1 ~/.local/share/man/man1/binconv.1"
+    cp "$archive" "$work/download"
+    (
+        export HOME=$home
+        cd "$work/download"
+        tar -xzf binconv-${version}-linux-x86_64.tar.gz
+        cd binconv-${version}-linux-x86_64
+        install -m 755 -D bin/binconv ~/.local/bin/binconv
+        install -m 644 -D share/man/man1/binconv.1 ~/.local/share/man/man1/binconv.1
+    )
     found=$(env -i HOME="$home" PATH=/usr/bin:/bin sh -lc 'command -v binconv && man -w binconv')
     [[ $found == "$home/.local/bin/binconv"$'\n'"$home/.local/share/man/man1/binconv.1" ]] ||
         fail "after the per-user steps a login finds: $found"
+    (
+        export HOME=$home
+        rm ~/.local/bin/binconv ~/.local/share/man/man1/binconv.1
+        rmdir --ignore-fail-on-non-empty ~/.local/share/man/man1 ~/.local/share/man ~/.local/share ~/.local/bin ~/.local
+    )
+    left=$(ls -A "$home")
+    [[ $left == .profile ]] || fail "the per-user removal leaves in the home: $left"
+fi
+# docs/windows.md's commands as they are written there, under wine: the zip unpacked into
+# %LOCALAPPDATA%\Programs, convert-all.bat run in %USERPROFILE%\scenes, then the piped
+# conversion with the package's folder on the PATH. Each batch file runs on a console; cmd under
+# wine now and then cannot start a binconv.exe that is there, and the batch file is run again then.
+run_batch() {
+    local command status=0
+    printf -v command '%q cmd /c %q 2>batch.err' "$emulator" "$(winepath -w "$PWD/$1")"
+    LANG=C.UTF-8 script -qec "$command" /dev/null </dev/null >/dev/null || status=$?
+    if grep -q 'binconv.exe.* as an internal or external command' batch.err; then
+        status=0
+        LANG=C.UTF-8 script -qec "$command" /dev/null </dev/null >/dev/null || status=$?
+    fi
+    return $status
+}
+windows_folder() { winepath -u "$($emulator cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')"; }
+if [[ $name == binconv-*-windows-x86_64.zip && -n $emulator ]]; then
+    version=${name#binconv-}; version=${version%%-*}
+    programs=$(windows_folder LOCALAPPDATA)/Programs
+    scenes=$(windows_folder USERPROFILE)/scenes
+    rm -rf "$programs/binconv-$version-windows-x86_64" "$scenes"
+    mkdir -p "$programs" "$scenes"
+    unzip -q "$archive" -d "$programs"
+    cp in.bin "$scenes/scene.bin"
+    cat >convert-all.bat <<EOF_BATCH
+cd /d %USERPROFILE%\scenes
+"%LOCALAPPDATA%\Programs\binconv-${version}-windows-x86_64\examples\convert-all.bat"
+EOF_BATCH
+    cat >piped.bat <<EOF_BATCH
+cd /d %USERPROFILE%\scenes
+set PATH=%LOCALAPPDATA%\Programs\binconv-${version}-windows-x86_64;%PATH%
+echo scene.bin SCENE scene.out | binconv.exe >NUL
+EOF_BATCH
+    run_batch convert-all.bat || fail "convert-all.bat as docs/windows.md runs it failed: $(cat batch.err)"
+    [[ $(head -c 6 "$scenes/scene.out" | tail -c 5) == scene ]] ||
+        fail "convert-all.bat as docs/windows.md runs it did not convert scene.bin"
+    run_batch piped.bat || fail "the piped conversion of docs/windows.md failed: $(cat batch.err)"
+    [[ $(head -c 6 "$scenes/scene.out" | tail -c 5) == SCENE ]] ||
+        fail "the piped conversion of docs/windows.md did not convert scene.bin"
+    rm -rf "$programs/binconv-$version-windows-x86_64" "$scenes"
 fi
 echo "check_package: $name: ok"
