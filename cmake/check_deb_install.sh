@@ -15,9 +15,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# The README's commands, as they are written there.
+# The README's commands, as they are written there; apt asks before it removes a package, and is
+# given the answer a user types.
 cp "$package" .
-sudo apt install ./binconv_${version}_amd64.deb </dev/null >install.log 2>&1 ||
+sudo apt install ./binconv_${version}_amd64.deb <<<y >install.log 2>&1 ||
     fail "apt install failed: $(cat install.log)"
 [[ $(dpkg-query -W -f='${Status} ${Version}' binconv) == "install ok installed $version" ]] ||
     fail "dpkg does not list binconv $version as installed"
@@ -37,7 +38,7 @@ cmp -s scene.out ../expected.out || fail "the installed convert-all.sh wrote ano
 cd ..
 
 dpkg-deb -c "$package" | awk '{ print substr($6, 2) }' >contents
-sudo apt remove binconv </dev/null >remove.log 2>&1 || fail "apt remove failed: $(cat remove.log)"
+sudo apt remove binconv <<<y >remove.log 2>&1 || fail "apt remove failed: $(cat remove.log)"
 ! dpkg-query -W -f='${Status}' binconv 2>/dev/null | grep -q installed ||
     fail "dpkg still lists binconv"
 while read -r path; do

@@ -29,7 +29,9 @@ printf '\x10\x11\x12\x13\x14\x15\x16PAYLD' >in.bin
 echo "in.bin NAME out.bin" | /usr/local/bin/binconv >/dev/null || fail "the installed binconv failed"
 [[ $(stat -c %s out.bin) == 133 ]] || fail "the installed binconv wrote a wrong out-file"
 if command -v man >/dev/null; then
-    [[ $(man -w binconv) == /usr/local/share/man/man1/binconv.1 ]] || fail "man does not find binconv(1)"
+    # Debian's /usr/local/man is a link to share/man, which man may name instead.
+    [[ $(realpath "$(man -w binconv)") == /usr/local/share/man/man1/binconv.1 ]] ||
+        fail "man does not find binconv(1)"
 fi
 
 sudo rm /usr/local/bin/binconv /usr/local/share/man/man1/binconv.1
