@@ -85,7 +85,7 @@ while IFS= read -r entry; do
             found=1
             break
         fi
-    done <<<"$run_lines"
+    done < <(grep -F -- "$command" <<<"$run_lines" || true)
     ((found)) || report "$where: no test runs: $command"
 done < <(list_commands "${documents[@]}")
 ((checked > 0)) || report "no command found in ${documents[*]}"
