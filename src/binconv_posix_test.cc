@@ -1163,6 +1163,29 @@ TEST_F(SharedFolder, OwnWorkingFolderInASharedFolderWorks)
     EXPECT_TRUE(read_file(file("shared/mine/out.bin")) == expected_out_file(in_file_, "N"));
 }
 
+// A working folder that the user can no longer reach from / cannot be checked: it is refused,
+// naming it, rather than trusted.
+TEST_F(Binconv, WorkingFolderThatCannotBeLookedUpIsRefused)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can start a user in a folder they cannot reach";
+    write_file(file("in.bin"), sample_bytes(100));
+    fs::create_directories(file("locked/inner"));
+    ASSERT_EQ(chmod(file("locked").c_str(), 0700), 0);
+    open_to_all(file("locked/inner"));
+    const auto before = snapshot(work_);
+
+    const Result r =
+        run_tool(Launch{.input = file("in.bin").string() + " N out.bin", .unprivileged = true},
+                 root_, file("locked/inner"));
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "binconv: cannot create out-file 'out.bin': the working folder '" +
+                         file("locked/inner").string() +
+                         "' cannot be looked up: Permission denied\n");
+    EXPECT_EQ(snapshot(work_), before);
+}
+
 // A process that holds a descriptor open in the background: started as the user given, it opens
 // the file (with O_PATH, which needs no permission on the file) as its descriptor 10, and waits.
 class DescriptorHolder {

@@ -189,6 +189,7 @@ void follow_link(walk& w, const std::string& part, std::vector<std::string>& pen
 // The start of a process's status in /proc, which holds its user IDs within the first lines.
 constexpr std::size_t status_room = 4096;
 constexpr std::size_t user_ids = 4; // real, effective, saved and file system
+constexpr std::string_view user_ids_line = "\nUid:";
 
 // Whether every user ID of the process is the user's, as its status says.
 bool is_users_process_status(int status)
@@ -198,10 +199,10 @@ bool is_users_process_status(int status)
     if (n <= 0)
         return false;
     const std::string_view seen(text.data(), static_cast<std::size_t>(n));
-    const std::size_t line = seen.find("\nUid:");
+    const std::size_t line = seen.find(user_ids_line);
     if (line == std::string_view::npos)
         return false;
-    const char* at = seen.data() + line + 5;
+    const char* at = seen.data() + line + user_ids_line.size();
     const char* end = seen.data() + seen.size();
     for (std::size_t i = 0; i < user_ids; ++i) {
         while (at < end && (*at == '\t' || *at == ' '))
