@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -313,13 +315,14 @@ found_path missing_found(const walk& w, const std::string& part, bool last, int 
     die(last ? w.use.failure : w.use.folder_failure, w.name, errno_text(error));
 }
 
-// The working folder's path, as the system knows it: no links, no "." or "..".
+// The working folder's path, as the system knows it: no links, no "." or "..". The C library
+// sizes it, since a deep folder's path may be longer than PATH_MAX.
 std::string working_folder_path(const walk& w)
 {
-    std::array<char, PATH_MAX> path{};
-    if (getcwd(path.data(), path.size()) != nullptr && path[0] == '/')
-        return path.data();
-    const int error = errno;
+    const std::unique_ptr<char, decltype(&free)> path(getcwd(nullptr, 0), &free);
+    if (path != nullptr && path.get()[0] == '/')
+        return path.get();
+    const int error = path != nullptr ? ENOENT : errno;
     struct stat st {};
     if (error == ENOENT && stat(".", &st) == 0 && st.st_nlink == 0)
         die(w.use.folder_failure, w.name, removed_folder_reason);
