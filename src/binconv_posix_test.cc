@@ -7,6 +7,9 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -88,16 +91,45 @@ TEST_F(Binconv, ExistingOutFileKeepsItsModeAndOwner)
     write_file(file("in.bin"), sample_bytes(10));
     write_file(file("out.bin"), "old");
     ASSERT_EQ(chown(file("out.bin").c_str(), nobody, nobody), 0);
-    ASSERT_EQ(chmod(file("out.bin").c_str(), 06604), 0);
+    ASSERT_EQ(chmod(file("out.bin").c_str(), 07604), 0);
 
     ASSERT_EQ(run("in.bin N out.bin").status, 0);
 
     struct stat st {};
     ASSERT_EQ(stat(file("out.bin").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 06604U);
+    EXPECT_EQ(st.st_mode & 07777, 07604U);
     EXPECT_EQ(st.st_uid, nobody);
     EXPECT_EQ(st.st_gid, nobody);
     EXPECT_NE(read_file(file("out.bin")), "old");
+}
+
+// A member of the file's group who may not give the file away keeps its group, as the group's
+// members, and not the user's own group, are who should read it.
+TEST_F(Binconv, ReplacedFileKeepsItsGroupWhereOnlyTheGroupMayBeKept)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can give files to other users and groups";
+    constexpr gid_t team = 4242;
+    constexpr uid_t owner = 4243;
+    write_file(file("in.bin"), sample_bytes(10));
+    fs::create_directory(file("team"));
+    ASSERT_EQ(chown(file("team").c_str(), 0, team), 0);
+    ASSERT_EQ(chmod(file("team").c_str(), 0770), 0);
+    write_file(file("team/report.out"), "old");
+    ASSERT_EQ(chown(file("team/report.out").c_str(), owner, team), 0);
+    ASSERT_EQ(chmod(file("team/report.out").c_str(), 0660), 0);
+
+    const Result r = run(Launch{
+        .input = "in.bin N team/report.out", .unprivileged = true, .supplementary_group = team});
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    struct stat st {};
+    ASSERT_EQ(stat(file("team/report.out").c_str(), &st), 0);
+    EXPECT_NE(read_file(file("team/report.out")), "old");
+    EXPECT_EQ(st.st_uid, nobody);
+    EXPECT_EQ(st.st_gid, team);
+    EXPECT_EQ(st.st_mode & 07777, 0660U);
 }
 
 // An extended attribute's raw value, or "none".
@@ -159,57 +191,94 @@ TEST_F(Binconv, NewOutFileGetsWhatACopyGetsUnderADefaultAcl)
                 attribute(file("team/copied.bin"), access_acl));
 }
 
-// Writing clears a file's set-ID bits for an ordinary user: they are set again once the content
-// is written.
-TEST_F(Binconv, OrdinaryUsersSetIdFileKeepsItsSetIdBits)
+// Writing clears a file's set-ID bits for an ordinary user, as it would clear them from the file
+// itself: new content is not the program that they were given to.
+TEST_F(Binconv, OrdinaryUsersSetIdFileLosesItsSetIdBits)
 {
-    open_to_all(work_);
     write_file(file("in.bin"), sample_bytes(10));
-    write_file(file("out.bin"), "old");
+    fs::create_directory(file("mine"));
+    write_file(file("mine/out.bin"), "old");
     if (running_as_root()) {
-        ASSERT_EQ(chown(file("out.bin").c_str(), nobody, nobody), 0);
+        for (const char* name : {"mine", "mine/out.bin"})
+            ASSERT_EQ(chown(file(name).c_str(), nobody, nobody), 0);
     }
-    ASSERT_EQ(chmod(file("out.bin").c_str(), 06755), 0);
+    ASSERT_EQ(chmod(file("mine/out.bin").c_str(), 06755), 0);
 
-    const Result r = run(Launch{.input = "in.bin N out.bin", .unprivileged = true});
+    const Result r = run(Launch{.input = "in.bin N mine/out.bin", .unprivileged = true});
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(read_file(file("out.bin")), "old");
-    EXPECT_EQ(mode_of(file("out.bin")) & 07777, 06755U);
+    EXPECT_NE(read_file(file("mine/out.bin")), "old");
+    EXPECT_EQ(mode_of(file("mine/out.bin")) & 07777, 0755U);
 }
 
 constexpr const char* capability = "security.capability";
 // A file capability, CAP_NET_RAW permitted, as the kernel stores it.
 const std::string net_raw = std::string("\x01\x00\x00\x02\x00\x20", 6) + std::string(14, '\0');
 
-// Writing takes a file capability away: root's replaced file gets it back once the content is in,
-// and an ordinary user's goes without, since no ordinary user may give one.
-TEST_F(Binconv, ReplacedFilesCapabilityIsKeptByRootAndDroppedForOthers)
+// Gives the file a capability, after its owner and mode, which would take it away; false where the
+// file system takes none.
+bool give_capability(const fs::path& path)
+{
+    return setxattr(path.c_str(), capability, net_raw.data(), net_raw.size(), 0) == 0;
+}
+
+// A capability is granted to one program, not to whatever content replaces it: it goes for
+// everyone. Root's replaced program keeps its set-user-ID bit, as the kernel keeps it when root
+// writes to a file.
+TEST_F(Binconv, ReplacedFilesCapabilityIsNeverKept)
 {
     if (!running_as_root())
         GTEST_SKIP() << "only root can give a file a capability";
-    open_to_all(work_);
     write_file(file("in.bin"), sample_bytes(10));
     write_file(file("root.bin"), "old");
-    write_file(file("theirs.bin"), "old");
-    // Changing the owner would take the capability away: it comes last.
-    ASSERT_EQ(chown(file("theirs.bin").c_str(), nobody, nobody), 0);
-    for (const char* name : {"root.bin", "theirs.bin"})
-        if (setxattr(file(name).c_str(), capability, net_raw.data(), net_raw.size(), 0) != 0)
+    ASSERT_EQ(chmod(file("root.bin").c_str(), 04755), 0);
+    fs::create_directory(file("theirs"));
+    write_file(file("theirs/out.bin"), "old");
+    for (const char* name : {"theirs", "theirs/out.bin"})
+        ASSERT_EQ(chown(file(name).c_str(), nobody, nobody), 0);
+    for (const char* name : {"root.bin", "theirs/out.bin"})
+        if (!give_capability(file(name)))
             GTEST_SKIP() << "the file system here takes no file capabilities";
 
     const Result by_root = run("in.bin N root.bin");
-    const Result by_other = run(Launch{.input = "in.bin N theirs.bin", .unprivileged = true});
+    const Result by_other = run(Launch{.input = "in.bin N theirs/out.bin", .unprivileged = true});
 
     EXPECT_EQ(by_root.status, 0);
     EXPECT_EQ(by_root.err, "");
     EXPECT_NE(read_file(file("root.bin")), "old");
-    EXPECT_TRUE(attribute(file("root.bin"), capability) == net_raw);
+    EXPECT_EQ(attribute(file("root.bin"), capability), "none");
+    EXPECT_EQ(mode_of(file("root.bin")) & 07777, 04755U);
     EXPECT_EQ(by_other.status, 0);
     EXPECT_EQ(by_other.err, "");
-    EXPECT_NE(read_file(file("theirs.bin")), "old");
-    EXPECT_EQ(attribute(file("theirs.bin"), capability), "none");
+    EXPECT_NE(read_file(file("theirs/out.bin")), "old");
+    EXPECT_EQ(attribute(file("theirs/out.bin"), capability), "none");
+}
+
+// Killed between naming the temporary file and renaming it, the tool leaves the written
+// temporary file behind: it must hold no privilege, which is given only to the file in place.
+TEST_F(Binconv, TemporaryFileLeftByAKillAtTheRenameHoldsNoPrivilege)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can give a file a capability";
+    if (emulated())
+        GTEST_SKIP() << "the test stops the tool with ptrace, which qemu-user does not emulate";
+    write_file(file("in.bin"), sample_bytes(1000));
+    write_file(file("out.bin"), "old");
+    ASSERT_EQ(chmod(file("out.bin").c_str(), 06755), 0);
+    if (!give_capability(file("out.bin")))
+        GTEST_SKIP() << "the file system here takes no file capabilities";
+
+    const Result r = run(Launch{.input = "in.bin N out.bin", .signal_at_rename = SIGKILL});
+
+    EXPECT_EQ(r.status, 128 + SIGKILL);
+    EXPECT_EQ(read_file(file("out.bin")), "old");
+    const auto files = snapshot(work_);
+    ASSERT_EQ(files.size(), 3U);
+    const fs::path temp = file(files.begin()->first);
+    EXPECT_TRUE(temp.filename().string().starts_with(".binconv-")) << temp;
+    EXPECT_EQ(mode_of(temp) & 07777, 0755U);
+    EXPECT_EQ(attribute(temp, capability), "none");
 }
 
 // In a folder where names may be added but never removed, the temporary file cannot be cleared
@@ -691,9 +760,11 @@ INSTANTIATE_TEST_SUITE_P(Targets, PlantedLink,
 // What another user put on the way in a shared folder: a link to a folder, or a folder of their
 // own, which is theirs to fill (a link in it leads anywhere, a file in it is theirs to read, a FIFO
 // would keep the tool waiting). Never followed or entered, met in the name as typed or in the
-// target of the user's own link, relative or absolute, and nothing is created.
+// target of the user's own link, relative or absolute, and nothing is created. The message names
+// what was planted, as the walk reached it ("{work}" stands for the case's folder).
 struct OnTheWayCase {
     std::string name;
+    std::string planted;
     std::string kind;
 };
 
@@ -716,42 +787,51 @@ TEST_P(PlantedOnTheWay, IsNeverFollowed)
     write_file(file("shared/theirs/secret"), "");
     ASSERT_EQ(chmod(file("shared/theirs/secret").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(file("shared/theirs/fifo").c_str(), 0666), 0);
-    for (const char* name :
-         {"dirlink", "theirs", "theirs/deeper", "theirs/link", "theirs/secret", "theirs/fifo"})
+    write_file(file("shared/theirs.out"), "theirs");
+    for (const char* name : {"dirlink", "theirs", "theirs/deeper", "theirs/link", "theirs/secret",
+                             "theirs/fifo", "theirs.out"})
         ASSERT_EQ(lchown(file("shared/" + std::string(name)).c_str(), nobody, nobody), 0);
     fs::create_symlink("shared/dirlink/out.bin", file("mine.bin"));
     fs::create_symlink(file("shared/dirlink/out.bin"), file("mine-absolute.bin"));
     fs::create_symlink("shared/theirs/link", file("mine-in-theirs.bin"));
+    fs::create_symlink("shared/theirs.out", file("mine-to-theirs.bin"));
     fs::create_symlink("shared", file("sharedlink"));
     // Held open, the FIFO would take an out-file rather than keep a tool that wrote it waiting.
     const int fifo = open(file("shared/theirs/fifo").c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(fifo, 0);
+    std::string planted = GetParam().planted;
+    if (planted.starts_with("{work}"))
+        planted.replace(0, 6, work_.string());
     const auto before = snapshot(work_);
 
     const Result r = run("in.bin N " + GetParam().name);
 
     close(fifo);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "binconv: cannot open out-file '" + GetParam().name + "': it is a " +
-                         GetParam().kind + " that another user put in a shared folder\n");
+    EXPECT_EQ(r.err, "binconv: cannot open out-file '" + GetParam().name + "': '" + planted +
+                         "' is a " + GetParam().kind +
+                         " that another user put in a shared folder\n");
     EXPECT_EQ(snapshot(work_), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PlantedOnTheWay,
-                         testing::Values(OnTheWayCase{"shared/dirlink/out.bin", "link"},
-                                         OnTheWayCase{"./shared/../shared/dirlink/x", "link"},
-                                         OnTheWayCase{"sharedlink/dirlink/out.bin", "link"},
-                                         OnTheWayCase{"mine.bin", "link"},
-                                         OnTheWayCase{"mine-absolute.bin", "link"},
-                                         OnTheWayCase{"shared/theirs/link", "folder"},
-                                         OnTheWayCase{"shared/theirs/secret", "folder"},
-                                         OnTheWayCase{"shared/theirs/fifo", "folder"},
-                                         OnTheWayCase{"shared/theirs/new.bin", "folder"},
-                                         OnTheWayCase{"shared/theirs/deeper/out.bin", "folder"},
-                                         OnTheWayCase{"mine-in-theirs.bin", "folder"}),
-                         [](const testing::TestParamInfo<OnTheWayCase>& param_info) {
-                             return std::to_string(param_info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Names, PlantedOnTheWay,
+    testing::Values(OnTheWayCase{"shared/dirlink/out.bin", "shared/dirlink", "link"},
+                    OnTheWayCase{"./shared/../shared/dirlink/x", "shared/../shared/dirlink",
+                                 "link"},
+                    OnTheWayCase{"sharedlink/dirlink/out.bin", "shared/dirlink", "link"},
+                    OnTheWayCase{"mine.bin", "shared/dirlink", "link"},
+                    OnTheWayCase{"mine-absolute.bin", "{work}/shared/dirlink", "link"},
+                    OnTheWayCase{"shared/theirs/link", "shared/theirs", "folder"},
+                    OnTheWayCase{"shared/theirs/secret", "shared/theirs", "folder"},
+                    OnTheWayCase{"shared/theirs/fifo", "shared/theirs", "folder"},
+                    OnTheWayCase{"shared/theirs/new.bin", "shared/theirs", "folder"},
+                    OnTheWayCase{"shared/theirs/deeper/out.bin", "shared/theirs", "folder"},
+                    OnTheWayCase{"mine-in-theirs.bin", "shared/theirs", "folder"},
+                    OnTheWayCase{"mine-to-theirs.bin", "shared/theirs.out", "file"}),
+    [](const testing::TestParamInfo<OnTheWayCase>& param_info) {
+        return std::to_string(param_info.index);
+    });
 
 TEST_F(SharedFolder, OwnFolderLinkIsFollowed)
 {
@@ -793,25 +873,114 @@ TEST_F(SharedFolder, OwnFileWithOtherHardLinksIsRefused)
     EXPECT_EQ(snapshot(work_), before);
 }
 
+// In a shared folder another user may have chosen a file's mode: hard-linked a file of the
+// user's, or moved one there, that all may read. Its replacement is never more open than a new
+// out-file would be.
+struct NarrowedCase {
+    std::string label;
+    mode_t old_file;
+    mode_t in_file;
+    unsigned umask;
+    mode_t out_file;
+};
+
+void PrintTo(const NarrowedCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class NarrowedInSharedFolder : public SharedFolder,
+                               public testing::WithParamInterface<NarrowedCase> {};
+
+TEST_P(NarrowedInSharedFolder, IsNoMoreOpenThanANewFile)
+{
+    ASSERT_EQ(chmod(file("in.bin").c_str(), GetParam().in_file), 0);
+    write_file(file("shared/r2-report.out"), "old");
+    ASSERT_EQ(chmod(file("shared/r2-report.out").c_str(), GetParam().old_file), 0);
+
+    const Result r =
+        run(Launch{.input = "in.bin N shared/r2-report.out", .umask = GetParam().umask});
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("shared/r2-report.out")) == expected_out_file(in_file_, "N"));
+    EXPECT_EQ(mode_of(file("shared/r2-report.out")) & 07777, GetParam().out_file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, NarrowedInSharedFolder,
+    testing::Values(NarrowedCase{"MovedPublicFileAndSecretInFile", 0666, 0600, 077, 0600},
+                    NarrowedCase{"Umask", 0644, 0644, 077, 0600},
+                    NarrowedCase{"NarrowerOldModeStays", 0600, 0644, 022, 0600},
+                    NarrowedCase{"NoBitIsAdded", 0604, 0666, 022, 0604}),
+    [](const testing::TestParamInfo<NarrowedCase>& param_info) { return param_info.param.label; });
+
+// The access control list's entries go with the bits: a named user's entry is no part of what a
+// new file gets.
+TEST_F(SharedFolder, ReplacedFilesAclEntriesAreDropped)
+{
+    write_file(file("shared/r.out"), "old");
+    if (!set_acl(file("shared/r.out"), ACL_TYPE_ACCESS, "u::rw-,u:nobody:rw-,g::r--,m::rw-,o::---"))
+        GTEST_SKIP() << "the file system here takes no access control lists";
+
+    const Result r = run(Launch{.input = "in.bin N shared/r.out", .umask = 077});
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(attribute(file("shared/r.out"), access_acl), "none");
+    EXPECT_EQ(mode_of(file("shared/r.out")) & 07777, 0600U);
+}
+
+// A folder that its group may write to, without the sticky bit, is a team's own: what its members
+// put there is used.
+TEST_F(Binconv, TeamsFolderWithoutTheStickyBitIsNotShared)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can put another user's file in a folder";
+    write_file(file("in.bin"), sample_bytes(10));
+    fs::create_directory(file("team"));
+    ASSERT_EQ(chmod(file("team").c_str(), 0770), 0);
+    write_file(file("team/theirs.out"), "theirs");
+    ASSERT_EQ(chown(file("team/theirs.out").c_str(), nobody, nobody), 0);
+
+    const Result r = run("in.bin N team/theirs.out");
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(read_file(file("team/theirs.out")), "theirs");
+}
+
 // A file that another user put in a shared folder: replacing it would hand them its owner and
-// mode, and a FIFO would keep the tool waiting for ever. Refused at once, whatever it is.
-TEST_F(SharedFolder, PlantedFileOrFifoIsRefusedAtOnce)
+// mode, and a FIFO would keep the tool waiting for ever. Refused at once, whatever it is, and
+// called by its kind.
+TEST_F(SharedFolder, PlantedFileFifoSocketOrDeviceIsRefusedAtOnce)
 {
     if (!running_as_root())
         GTEST_SKIP() << "only root can plant a file owned by another user";
     write_file(file("shared/r.out"), "theirs");
-    ASSERT_EQ(chown(file("shared/r.out").c_str(), nobody, nobody), 0);
-    ASSERT_EQ(chmod(file("shared/r.out").c_str(), 04777), 0);
     ASSERT_EQ(mkfifo(file("shared/fifo").c_str(), 0666), 0);
-    ASSERT_EQ(chown(file("shared/fifo").c_str(), nobody, nobody), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+    file("shared/socket").string().copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(listener);
+    const bool device = mknod(file("shared/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"shared/r.out", "file"}, {"shared/fifo", "FIFO"}, {"shared/socket", "socket"}};
+    if (device)
+        cases.emplace_back("shared/null", "device");
+    for (const auto& [name, kind] : cases)
+        ASSERT_EQ(lchown(file(name).c_str(), nobody, nobody), 0) << name;
+    // Changing the owner would clear the set-user-ID bit: it comes last.
+    ASSERT_EQ(chmod(file("shared/r.out").c_str(), 04777), 0);
     const auto before = snapshot(work_);
 
-    for (const std::string name : {"shared/r.out", "shared/fifo"}) {
+    for (const auto& [name, kind] : cases) {
         const Result r = run("in.bin N " + name);
 
         EXPECT_EQ(r.status, 1) << name;
-        EXPECT_EQ(r.err, "binconv: cannot open out-file '" + name +
-                             "': it is a file that another user put in a shared folder\n");
+        EXPECT_EQ(r.err, "binconv: cannot open out-file '" + name + "': it is a " + kind +
+                             " that another user put in a shared folder\n");
     }
     EXPECT_EQ(snapshot(work_), before);
     EXPECT_EQ(mode_of(file("shared/r.out")) & 07777, 04777U);
@@ -836,7 +1005,8 @@ TEST_F(SharedFolder, OwnFolderAndTheFolderOwnersAreEntered)
     }
 }
 
-// A sticky folder that its group may write to is shared as much as one that all may write to.
+// A sticky folder that its group may write to is shared as much as one that all may write to, and
+// a folder that all may write to is shared, sticky or not.
 class GroupSharedFolder : public Binconv, public testing::WithParamInterface<mode_t> {};
 
 TEST_P(GroupSharedFolder, PlantedFileAndLinkAreRefused)
@@ -863,7 +1033,7 @@ TEST_P(GroupSharedFolder, PlantedFileAndLinkAreRefused)
     EXPECT_EQ(snapshot(work_), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, GroupSharedFolder, testing::Values(01770, 01775),
+INSTANTIATE_TEST_SUITE_P(Modes, GroupSharedFolder, testing::Values(01770, 01775, 0777, 0773),
                          [](const testing::TestParamInfo<mode_t>& param_info) {
                              std::ostringstream octal;
                              octal << std::oct << param_info.param;
@@ -871,11 +1041,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, GroupSharedFolder, testing::Values(01770, 01775)
                          });
 
 // The in-file is looked up as the out-file is: what another user put in a shared folder is
-// neither followed nor waited on, but their regular file is read.
+// neither followed nor waited on, nor a file there with other hard links, which anyone may have
+// linked to a secret of the user's; but another user's regular file is read.
 struct PlantedInFileCase {
     std::string label;
     std::string name;
-    std::string kind;
+    std::string reason;
 };
 
 void PrintTo(const PlantedInFileCase& c, std::ostream* os)
@@ -892,6 +1063,7 @@ TEST_P(PlantedInFile, IsRefusedAtOnce)
     write_file(file("secret.bin"), sample_bytes(100));
     ASSERT_EQ(chmod(file("secret.bin").c_str(), 0600), 0);
     fs::create_symlink("../secret.bin", file("shared/link"));
+    fs::create_hard_link(file("secret.bin"), file("shared/hardlink"));
     ASSERT_EQ(mkfifo(file("shared/fifo").c_str(), 0666), 0);
     fs::create_directory(file("shared/theirs"));
     write_file(file("shared/theirs/in.bin"), sample_bytes(100));
@@ -907,19 +1079,26 @@ TEST_P(PlantedInFile, IsRefusedAtOnce)
     close(writer);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, prompts(1));
-    EXPECT_EQ(r.err, "binconv: cannot open in-file '" + GetParam().name + "': it is a " +
-                         GetParam().kind + " that another user put in a shared folder\n");
+    EXPECT_EQ(r.err, "binconv: cannot open in-file '" + GetParam().name +
+                         "': " + GetParam().reason + "\n");
     EXPECT_EQ(snapshot(work_), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PlantedInFile,
-                         testing::Values(PlantedInFileCase{"LinkToASecret", "shared/link", "link"},
-                                         PlantedInFileCase{"Fifo", "shared/fifo", "file"},
-                                         PlantedInFileCase{"FileInTheirFolder",
-                                                           "shared/theirs/in.bin", "folder"}),
-                         [](const testing::TestParamInfo<PlantedInFileCase>& param_info) {
-                             return param_info.param.label;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PlantedInFile,
+    testing::Values(
+        PlantedInFileCase{"LinkToASecret", "shared/link",
+                          "it is a link that another user put in a shared folder"},
+        PlantedInFileCase{"HardLinkToASecret", "shared/hardlink",
+                          "it is a file with other hard links in a shared folder, which another "
+                          "user may have made"},
+        PlantedInFileCase{"Fifo", "shared/fifo",
+                          "it is a FIFO that another user put in a shared folder"},
+        PlantedInFileCase{"FileInTheirFolder", "shared/theirs/in.bin",
+                          "'shared/theirs' is a folder that another user put in a shared folder"}),
+    [](const testing::TestParamInfo<PlantedInFileCase>& param_info) {
+        return param_info.param.label;
+    });
 
 TEST_F(SharedFolder, TheirRegularFileIsReadAsAnInFile)
 {
@@ -933,6 +1112,159 @@ TEST_F(SharedFolder, TheirRegularFileIsReadAsAnInFile)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file_, "N"));
+}
+
+// A relative name is no safer than an absolute one: the working folder is found from / by the same
+// rules. Another user's folder in a shared folder, anywhere on the working folder's path, is
+// refused with its name, for the in-file and the out-file alike; a folder of the user's own there
+// works as any other.
+TEST_F(SharedFolder, PlantedWorkingFolderIsRefused)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can plant a folder owned by another user";
+    write_file(file("secret.bin"), sample_bytes(100));
+    ASSERT_EQ(chmod(file("secret.bin").c_str(), 0600), 0);
+    fs::create_directories(file("shared/job/deeper"));
+    fs::create_symlink("../../secret.bin", file("shared/job/shadow.bin"));
+    fs::create_symlink("../../secret.bin", file("shared/job/deeper/shadow.bin"));
+    write_file(file("shared/job/shadow.out"), "");
+    write_file(file("shared/job/deeper/shadow.out"), "");
+    for (const char* name : {"shared/job", "shared/job/shadow.bin", "shared/job/shadow.out",
+                             "shared/job/deeper/shadow.bin", "shared/job/deeper/shadow.out"})
+        ASSERT_EQ(lchown(file(name).c_str(), nobody, nobody), 0);
+    const std::string planted = file("shared/job").string();
+    const std::string in_file = file("in.bin").string();
+    const auto before = snapshot(work_);
+
+    for (const std::string folder : {"shared/job", "shared/job/deeper"}) {
+        for (const auto& [input, what] : std::vector<std::pair<std::string, std::string>>{
+                 {"shadow.bin N shadow.out", "cannot open in-file 'shadow.bin'"},
+                 {in_file + " N shadow.out", "cannot open out-file 'shadow.out'"}}) {
+            const Result r = run_tool(Launch{.input = input}, root_, file(folder));
+
+            EXPECT_EQ(r.status, 1) << folder << ": " << input;
+            EXPECT_EQ(r.err, "binconv: " + what + ": '" + planted +
+                                 "' is a folder that another user put in a shared folder\n")
+                << folder;
+        }
+    }
+    EXPECT_EQ(snapshot(work_), before);
+}
+
+TEST_F(SharedFolder, OwnWorkingFolderInASharedFolderWorks)
+{
+    fs::create_directory(file("shared/mine"));
+    write_file(file("shared/mine/in.bin"), in_file_);
+
+    const Result r = run_tool(Launch{.input = "in.bin N out.bin"}, root_, file("shared/mine"));
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("shared/mine/out.bin")) == expected_out_file(in_file_, "N"));
+}
+
+// A working folder that the user can no longer reach from / cannot be checked: it is refused,
+// naming it, rather than trusted.
+TEST_F(Binconv, WorkingFolderThatCannotBeLookedUpIsRefused)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can start a user in a folder they cannot reach";
+    write_file(file("in.bin"), sample_bytes(100));
+    fs::create_directories(file("locked/inner"));
+    ASSERT_EQ(chmod(file("locked").c_str(), 0700), 0);
+    open_to_all(file("locked/inner"));
+    const auto before = snapshot(work_);
+
+    const Result r =
+        run_tool(Launch{.input = file("in.bin").string() + " N out.bin", .unprivileged = true},
+                 root_, file("locked/inner"));
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "binconv: cannot create out-file 'out.bin': the working folder '" +
+                         file("locked/inner").string() +
+                         "' cannot be looked up: Permission denied\n");
+    EXPECT_EQ(snapshot(work_), before);
+}
+
+// A process that holds a descriptor open in the background: started as the user given, it opens
+// the file (with O_PATH, which needs no permission on the file) as its descriptor 10, and waits.
+class DescriptorHolder {
+public:
+    // A process that is not dumpable shows root as its owner in /proc, whoever runs it.
+    DescriptorHolder(const fs::path& path, uid_t user, bool dumpable = true)
+    {
+        std::array<int, 2> ready{};
+        if (pipe(ready.data()) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+            if (fd < 0 || dup2(fd, 10) != 10 || setgid(user) != 0 || setuid(user) != 0 ||
+                prctl(PR_SET_DUMPABLE, dumpable ? 1 : 0) != 0 || write(ready[1], "x", 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char c = 0;
+        up_ = pid_ > 0 && read(ready[0], &c, 1) == 1;
+        close(ready[0]);
+    }
+    DescriptorHolder(const DescriptorHolder&) = delete;
+    DescriptorHolder& operator=(const DescriptorHolder&) = delete;
+    ~DescriptorHolder()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    [[nodiscard]] bool up() const { return up_; }
+    [[nodiscard]] std::string link() const { return "/proc/" + std::to_string(pid_) + "/fd/10"; }
+
+private:
+    pid_t pid_ = -1;
+    bool up_ = false;
+};
+
+// Another user's descriptor leads where they chose, a disk or a pipe of someone else's that they
+// may only name: it is never written. The user's own processes' descriptors are written as before.
+TEST_F(Binconv, AnotherUsersProcessDescriptorIsRefused)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can run a process as another user";
+    const std::string in_file = sample_bytes(100);
+    write_file(file("in.bin"), in_file);
+    ASSERT_EQ(mkfifo(file("pipe").c_str(), 0600), 0);
+    // Held open, the FIFO takes the out-file, which can then be read back.
+    const int fifo = open(file("pipe").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(fifo, 0);
+    const DescriptorHolder theirs(file("pipe"), nobody);
+    const DescriptorHolder hidden(file("pipe"), nobody, false);
+    const DescriptorHolder own(file("pipe"), 0);
+    ASSERT_TRUE(theirs.up() && hidden.up() && own.up());
+
+    const Result to_theirs = run("in.bin N " + theirs.link());
+    const Result to_hidden = run("in.bin N " + hidden.link());
+    std::string received(4096, '\0');
+    const ssize_t before_own = read(fifo, received.data(), received.size());
+    const Result to_own = run("in.bin N " + own.link());
+    const ssize_t n = read(fifo, received.data(), received.size());
+
+    close(fifo);
+    EXPECT_EQ(to_theirs.status, 1);
+    EXPECT_EQ(to_theirs.err, "binconv: cannot open out-file '" + theirs.link() +
+                                 "': it is a descriptor of another user's process\n");
+    EXPECT_EQ(to_hidden.status, 1);
+    EXPECT_EQ(to_hidden.err, "binconv: cannot open out-file '" + hidden.link() +
+                                 "': it is a descriptor of another user's process\n");
+    EXPECT_EQ(before_own, -1) << "nothing may reach the pipe through their descriptors";
+    EXPECT_EQ(to_own.status, 0);
+    EXPECT_EQ(to_own.err, "");
+    ASSERT_GE(n, 0);
+    received.resize(static_cast<std::size_t>(n));
+    EXPECT_TRUE(received == expected_out_file(in_file, "N"));
 }
 
 // --- An unprivileged user: permissions are the kernel's to refuse ---

@@ -5,8 +5,9 @@
 
 #include <acl/libacl.h>
 #include <attr/libattr.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,58 +17,88 @@
 namespace {
 
 constexpr const char* capability_attribute = "security.capability";
-// A file capability takes 24 bytes at most.
-constexpr std::size_t capability_room = 64;
+constexpr mode_t set_id_bits = S_ISUID | S_ISGID;
+constexpr mode_t permission_bits = 0777;
+constexpr mode_t mode_bits = 07777; // with the special ones
 
-// The extended attributes copied before the content: the kernel takes a file capability away
-// from a file that is written, so that one waits.
-int copy_before_content(const char* name, struct error_context* context)
+// The extended attributes copied: a file capability is granted to one program, not to whatever
+// content takes its place, and the kernel itself takes it away from a file that is written.
+int copy_attribute(const char* name, struct error_context* context)
 {
     if (std::string_view(name) == capability_attribute)
         return 0;
     return attr_copy_check_permissions(name, context);
 }
 
-// Only a privileged user may give a file a capability: an ordinary user's copy goes without,
-// as the kernel would have taken it away on writing anyway.
-bool copy_capability(int from, int to)
+// The owner and group of `from`. Where the user may not give the file away, the group alone, as
+// a member of it may set it; where not that either, the file stays the user's.
+bool copy_owner(const struct stat& from, int to, const struct stat& now)
 {
-    std::array<char, capability_room> value{};
-    const ssize_t n = fgetxattr(from, capability_attribute, value.data(), value.size());
-    if (n < 0)
-        return errno == ENODATA || errno == ENOTSUP;
-    return fsetxattr(to, capability_attribute, value.data(), static_cast<std::size_t>(n), 0) == 0 ||
+    if (now.st_uid == from.st_uid && now.st_gid == from.st_gid)
+        return true;
+    if (fchown(to, from.st_uid, from.st_gid) == 0)
+        return true;
+    if (errno != EPERM)
+        return false;
+    return now.st_gid == from.st_gid || fchown(to, static_cast<uid_t>(-1), from.st_gid) == 0 ||
            errno == EPERM;
+}
+
+// Only the permission bits that both files have: the access control list that `to` got as a new
+// file shrinks with them, and none of `from`'s entries is added.
+bool narrow_permissions(const struct stat& from, int to)
+{
+    struct stat now {};
+    return fstat(to, &now) == 0 && fchmod(to, now.st_mode & from.st_mode & permission_bits) == 0;
+}
+
+// Of the special bits, only the sticky bit, which writing leaves alone, comes before the content:
+// set-ID bits that a copied mode carries wait until it is in place. An access control list's mask
+// stands in the group bits, and is kept as it is.
+bool keep_sticky_bit_only(const struct stat& from, int to)
+{
+    struct stat now {};
+    if (fstat(to, &now) != 0)
+        return false;
+    const mode_t wanted = (now.st_mode & permission_bits) | (from.st_mode & S_ISVTX);
+    return (now.st_mode & mode_bits) == wanted || fchmod(to, wanted) == 0;
+}
+
+// Whether the process may keep set-ID bits on a file it writes, as the kernel judges it.
+bool holds_fsetid()
+{
+    __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
+    if (syscall(SYS_capget, &header, data.data()) != 0)
+        return false;
+    constexpr unsigned bits_per_word = 32;
+    return (data.at(CAP_FSETID / bits_per_word).effective & (1U << (CAP_FSETID % bits_per_word))) !=
+           0;
 }
 
 } // namespace
 
-bool copy_file_metadata(int from, int to)
+bool copy_file_metadata(int from, int to, kept_permissions kept)
 {
     struct stat st {};
     struct stat now {};
-    if (fstat(from, &st) != 0 || fstat(to, &now) != 0)
+    if (fstat(from, &st) != 0 || fstat(to, &now) != 0 || !copy_owner(st, to, now))
         return false;
-    // An ordinary user may not give a file away: its set-ID bits then go, once it is written.
-    if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) &&
-        fchown(to, st.st_uid, st.st_gid) != 0 && errno != EPERM)
-        return false;
-    return perm_copy_fd(nullptr, from, nullptr, to, nullptr) == 0 &&
-           attr_copy_fd(nullptr, from, nullptr, to, copy_before_content, nullptr) == 0;
+    const bool permissions = kept == kept_permissions::all
+                                 ? perm_copy_fd(nullptr, from, nullptr, to, nullptr) == 0
+                                 : narrow_permissions(st, to);
+    return permissions && keep_sticky_bit_only(st, to) &&
+           attr_copy_fd(nullptr, from, nullptr, to, copy_attribute, nullptr) == 0;
 }
 
-bool copy_metadata_that_writing_clears(int from, int to)
+bool copy_set_id_bits(int from, int to)
 {
     struct stat st {};
     struct stat now {};
     if (fstat(from, &st) != 0 || fstat(to, &now) != 0)
         return false;
-    mode_t special = st.st_mode & (S_ISUID | S_ISGID | S_ISVTX);
-    if (now.st_uid != st.st_uid || now.st_gid != st.st_gid)
-        special &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
-    // An access control list carries the permission bits only: they are set as they now are,
-    // which keeps the list's mask.
-    if (special != 0 && fchmod(to, (now.st_mode & 0777) | special) != 0)
-        return false;
-    return copy_capability(from, to);
+    if ((st.st_mode & set_id_bits) == 0 || now.st_uid != st.st_uid || now.st_gid != st.st_gid ||
+        !holds_fsetid())
+        return true;
+    return fchmod(to, (now.st_mode & mode_bits) | (st.st_mode & set_id_bits)) == 0;
 }

@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,6 +21,7 @@
 namespace {
 
 constexpr int max_link_hops = 40;
+constexpr std::string_view removed_folder_reason = "its folder no longer exists";
 
 // Folders are opened to look names up in them, not to read them: where the system can, a folder
 // that the user may search but not list (such as a home folder of mode 0711) still works.
@@ -35,12 +39,17 @@ struct walk {
     std::string shown{};
 };
 
-// A sticky folder that others may write to, such as /tmp, as the kernel's protected_regular=2
-// sees it: writable by its group counts. A folder that cannot be looked at counts as one.
+// A folder that others may write to: a sticky one such as /tmp, writable by all or, as the
+// kernel's protected_regular=2 sees it, by its group; and any folder writable by all, which is
+// more open still, since there anyone may also remove or rename what others put there. A group's
+// folder without the sticky bit is its team's own. A folder that cannot be looked at counts as
+// shared.
 bool is_shared_folder(int folder, struct stat& st)
 {
-    return fstat(folder, &st) != 0 ||
-           ((st.st_mode & S_ISVTX) != 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0);
+    if (fstat(folder, &st) != 0)
+        return true;
+    const bool sticky = (st.st_mode & S_ISVTX) != 0;
+    return (st.st_mode & S_IWOTH) != 0 || (sticky && (st.st_mode & S_IWGRP) != 0);
 }
 
 // Whether the component is an entry of a shared folder, the folder's own details in st. "." and
@@ -59,9 +68,21 @@ bool is_planted(const walk& w, const std::string& part, const struct stat& entry
     return is_shared_entry(w, part, st) && entry.st_uid != geteuid() && entry.st_uid != st.st_uid;
 }
 
-[[noreturn]] void refuse_planted(const walk& w, const struct stat& entry)
+// The component as a path, for messages: from the working folder, or from / once the walk has
+// started there.
+std::string component_path(const std::string& folder, const std::string& part)
 {
-    die(w.use.failure, w.name, planted_reason(entry));
+    return folder.empty() || folder.ends_with('/') ? folder + part : folder + "/" + part;
+}
+
+// The name itself is planted: "it is a ...". Anything met on the way (a folder, a link, or what
+// a link of the user's own leads to) is named, so that the message says which one.
+[[noreturn]] void refuse_planted(const walk& w, const std::string& part, const struct stat& entry,
+                                 bool itself)
+{
+    if (itself)
+        die(w.use.failure, w.name, planted_reason(entry));
+    die(w.use.failure, w.name, planted_reason(entry, component_path(w.shown, part)));
 }
 
 // Links in /proc (a process's root, cwd, exe, fd/N) lead where only the kernel knows: into
@@ -146,7 +167,7 @@ void enter_folder(walk& w, const std::string& part, bool kernel_link)
         die(w.use.folder_failure, w.name, errno_text(errno));
     static_cast<void>(close(w.folder));
     w.folder = next;
-    w.shown += w.shown.empty() || w.shown.ends_with('/') ? part : "/" + part;
+    w.shown = component_path(w.shown, part);
 }
 
 std::string read_link(const walk& w, const std::string& part)
@@ -167,11 +188,66 @@ void follow_link(walk& w, const std::string& part, std::vector<std::string>& pen
     push_components(pending, target);
 }
 
+// The start of a process's status in /proc, which holds its user IDs within the first lines.
+constexpr std::size_t status_room = 4096;
+constexpr std::size_t user_ids = 4; // real, effective, saved and file system
+constexpr std::string_view user_ids_line = "\nUid:";
+
+// Whether every user ID of the process is the user's, as its status says.
+bool is_users_process_status(int status)
+{
+    std::array<char, status_room> text{};
+    const ssize_t n = read(status, text.data(), text.size());
+    if (n <= 0)
+        return false;
+    const std::string_view seen(text.data(), static_cast<std::size_t>(n));
+    const std::size_t line = seen.find(user_ids_line);
+    if (line == std::string_view::npos)
+        return false;
+    const char* at = seen.data() + line + user_ids_line.size();
+    const char* end = seen.data() + seen.size();
+    for (std::size_t i = 0; i < user_ids; ++i) {
+        while (at < end && (*at == '\t' || *at == ' '))
+            ++at;
+        uid_t id = 0;
+        const auto [next, error] = std::from_chars(at, end, id);
+        if (error != std::errc{} || id != geteuid())
+            return false;
+        at = next;
+    }
+    return true;
+}
+
+// A link of another user's process (its root, cwd, exe, or a descriptor in fd/) leads to what
+// that user chose: a device or a file that they may only name, never write, or their own mount
+// namespace. The process's status, beside the link or above a descriptor's, tells whose it is; its
+// owner as /proc shows it would not do, since a process that is not dumpable shows root whoever
+// runs it. Links elsewhere in /proc (self, thread-self) lead to the tool's own process. A status
+// that cannot be read counts as another user's.
+bool is_other_users_process_link(const walk& w, const std::string& part)
+{
+    const char* status_path = descriptor_number(part) ? "../status" : "status";
+    const int status = openat(w.folder, status_path, O_RDONLY | O_CLOEXEC);
+    if (status < 0)
+        return errno != ENOENT;
+    const bool own = is_users_process_status(status);
+    static_cast<void>(close(status));
+    return !own;
+}
+
+std::string other_users_process_reason(const std::string& part)
+{
+    return descriptor_number(part) ? "a descriptor of another user's process"
+                                   : "a link of another user's process";
+}
+
 // The last component, a link in /proc. An out-file that it leads to may be written through, as a
 // device or a pipe is; a regular file could only be replaced in its folder, which such a link
 // does not give.
 found_path kernel_link_found(const walk& w, const std::string& part)
 {
+    if (is_other_users_process_link(w, part))
+        die(w.use.failure, w.name, "it is " + other_users_process_reason(part));
     if (w.use.writing) {
         const int fd = openat(w.folder, part.c_str(), lookup_only | O_CLOEXEC);
         struct stat st {};
@@ -179,8 +255,7 @@ found_path kernel_link_found(const walk& w, const std::string& part)
             die(w.use.failure, w.name, errno_text(errno));
         static_cast<void>(close(fd));
         if (S_ISREG(st.st_mode))
-            die(w.use.failure, w.name,
-                "it leads through /proc to a file, which can only be replaced by its own path");
+            die(w.use.failure, w.name, std::string(proc_file_reason));
     }
     return {.folder = w.folder,
             .folder_shown = w.shown,
@@ -189,9 +264,19 @@ found_path kernel_link_found(const walk& w, const std::string& part)
             .kernel_link = true};
 }
 
-// A file of the user's own with other hard links, in a shared folder: anyone may have linked the
-// user's file there (one that all may write, say), and its replacement would keep that file's
-// mode, so that they read what the user writes.
+// A link in /proc on the way, entered as the kernel follows it.
+void enter_kernel_link(walk& w, const std::string& part)
+{
+    if (is_other_users_process_link(w, part))
+        die(w.use.failure, w.name,
+            "'" + shown_name(component_path(w.shown, part)) + "' is " +
+                other_users_process_reason(part));
+    enter_folder(w, part, true);
+}
+
+// A regular file with other hard links, in a shared folder: anyone may have linked a file there
+// that is not theirs (one of the user's that all may write, or one that only the user may read),
+// and its replacement would keep that file's mode, or its reading would hand them its content.
 bool is_linked_in_shared_folder(const walk& w, const std::string& part, const struct stat& entry)
 {
     struct stat st {};
@@ -199,21 +284,24 @@ bool is_linked_in_shared_folder(const walk& w, const std::string& part, const st
 }
 
 // The last component, found existing: another user's entry in a shared folder is refused,
-// unless it is a regular in-file, and so is an out-file there with other hard links.
-found_path existing_found(const walk& w, const std::string& part, const struct stat& st)
+// unless it is a regular in-file, and so is a file there with other hard links.
+found_path existing_found(const walk& w, const std::string& part, const struct stat& st,
+                          bool itself)
 {
     const bool planted = is_planted(w, part, st);
     if (planted && (w.use.writing || !S_ISREG(st.st_mode)))
-        refuse_planted(w, st);
-    if (w.use.writing && is_linked_in_shared_folder(w, part, st))
+        refuse_planted(w, part, st, itself);
+    if (is_linked_in_shared_folder(w, part, st))
         die(w.use.failure, w.name,
             "it is a file with other hard links in a shared folder, which another user may have "
             "made");
+    struct stat folder {};
     return {.folder = w.folder,
             .folder_shown = w.shown,
             .base = part,
             .exists = true,
-            .planted = planted};
+            .planted = planted,
+            .shared = is_shared_entry(w, part, folder)};
 }
 
 // A component that cannot be looked at: the last one of an out-file is created; anything else
@@ -221,10 +309,76 @@ found_path existing_found(const walk& w, const std::string& part, const struct s
 found_path missing_found(const walk& w, const std::string& part, bool last, int error)
 {
     if (error == ENOENT && is_removed_folder(w.folder))
-        die(w.use.folder_failure, w.name, "its folder no longer exists");
+        die(w.use.folder_failure, w.name, removed_folder_reason);
     if (error == ENOENT && last && w.use.writing)
         return {.folder = w.folder, .folder_shown = w.shown, .base = part};
     die(last ? w.use.failure : w.use.folder_failure, w.name, errno_text(error));
+}
+
+// The working folder's path, as the system knows it: no links, no "." or "..". The C library
+// sizes it, since a deep folder's path may be longer than PATH_MAX.
+std::string working_folder_path(const walk& w)
+{
+    const std::unique_ptr<char, decltype(&free)> path(getcwd(nullptr, 0), &free);
+    if (path != nullptr && path.get()[0] == '/')
+        return path.get();
+    const int error = path != nullptr ? ENOENT : errno;
+    struct stat st {};
+    if (error == ENOENT && stat(".", &st) == 0 && st.st_nlink == 0)
+        die(w.use.folder_failure, w.name, removed_folder_reason);
+    die(w.use.folder_failure, w.name, "cannot find the working folder: " + errno_text(error));
+}
+
+[[noreturn]] void refuse_working_folder(const walk& w, const std::string& shown,
+                                        std::string_view reason)
+{
+    die(w.use.folder_failure, w.name,
+        "the working folder '" + shown_name(shown) + "' " + std::string(reason));
+}
+
+// Walks to the working folder from / by the same rules as any other name, so that a relative name
+// trusts no more than an absolute one: a folder that another user put in a shared folder, on the
+// way to it or the working folder itself, is refused. The folder found must be the working folder
+// itself; one moved away meanwhile is not looked for. Messages show the path from /, and what is
+// found under the working folder is shown from it, as typed.
+void enter_working_folder(walk& w)
+{
+    const std::string path = working_folder_path(w);
+    start_at(w, true);
+    std::vector<std::string> parts;
+    push_components(parts, path);
+    for (; !parts.empty(); parts.pop_back()) {
+        const std::string& part = parts.back();
+        if (part == ".")
+            continue;
+        struct stat st {};
+        if (fstatat(w.folder, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            refuse_working_folder(w, path, "cannot be looked up: " + errno_text(errno));
+        if (is_planted(w, part, st))
+            refuse_planted(w, part, st, false);
+        const int next =
+            openat(w.folder, part.c_str(), lookup_only | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0)
+            refuse_working_folder(w, path, "cannot be looked up: " + errno_text(errno));
+        static_cast<void>(close(w.folder));
+        w.folder = next;
+        w.shown = component_path(w.shown, part);
+    }
+    struct stat found {};
+    struct stat current {};
+    if (fstat(w.folder, &found) != 0 || stat(".", &current) != 0 ||
+        found.st_dev != current.st_dev || found.st_ino != current.st_ino)
+        refuse_working_folder(w, path, "is no longer at that path");
+    w.shown.clear();
+}
+
+// An absolute name starts at /, a relative one at the working folder.
+void start_walk(walk& w)
+{
+    if (w.name.starts_with('/'))
+        start_at(w, true);
+    else
+        enter_working_folder(w);
 }
 
 } // namespace
@@ -232,7 +386,7 @@ found_path missing_found(const walk& w, const std::string& part, bool last, int 
 found_path find_path(const std::string& name, const path_use& use)
 {
     walk w{.name = name, .use = use};
-    start_at(w, name.starts_with('/'));
+    start_walk(w);
     std::vector<std::string> pending;
     push_components(pending, name);
     int hops = 0;
@@ -249,24 +403,26 @@ found_path find_path(const std::string& name, const path_use& use)
         struct stat st {};
         if (fstatat(w.folder, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return missing_found(w, part, last, errno);
+        // The name as typed, no link followed on the way: a refusal says "it is".
+        const bool itself = last && hops == 0;
         if (!S_ISLNK(st.st_mode)) {
             if (last)
-                return existing_found(w, part, st);
+                return existing_found(w, part, st, itself);
             if (is_planted(w, part, st))
-                refuse_planted(w, st);
+                refuse_planted(w, part, st, false);
             enter_folder(w, part, false);
             continue;
         }
         if (++hops > max_link_hops)
             die(use.failure, name, errno_text(ELOOP));
         if (is_planted(w, part, st))
-            refuse_planted(w, st);
+            refuse_planted(w, part, st, itself);
         if (!is_in_proc(w.folder))
             follow_link(w, part, pending);
         else if (last)
             return kernel_link_found(w, part);
         else
-            enter_folder(w, part, true);
+            enter_kernel_link(w, part);
     }
 }
 
@@ -277,12 +433,37 @@ void leave_path(found_path& found)
     found.folder = -1;
 }
 
+namespace {
+
+// What an entry is, as messages call it.
+std::string_view kind_name(const struct stat& entry)
+{
+    if (S_ISLNK(entry.st_mode))
+        return "link";
+    if (S_ISDIR(entry.st_mode))
+        return "folder";
+    if (S_ISFIFO(entry.st_mode))
+        return "FIFO";
+    if (S_ISSOCK(entry.st_mode))
+        return "socket";
+    if (S_ISCHR(entry.st_mode) || S_ISBLK(entry.st_mode))
+        return "device";
+    return "file";
+}
+
+constexpr std::string_view planted_end = " that another user put in a shared folder";
+
+} // namespace
+
 std::string planted_reason(const struct stat& entry)
 {
-    const std::string kind = S_ISLNK(entry.st_mode)   ? "link"
-                             : S_ISDIR(entry.st_mode) ? "folder"
-                                                      : "file";
-    return "it is a " + kind + " that another user put in a shared folder";
+    return "it is a " + std::string(kind_name(entry)) + std::string(planted_end);
+}
+
+std::string planted_reason(const struct stat& entry, const std::string& component)
+{
+    return "'" + shown_name(component) + "' is a " + std::string(kind_name(entry)) +
+           std::string(planted_end);
 }
 
 bool is_removed_folder(int folder)

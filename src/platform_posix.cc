@@ -233,13 +233,15 @@ void sync_folder(int folder, const std::string& name)
 // Writes the content into a temporary file beside the out-file and renames it over the
 // out-file, so that an existing out-file, which may be the in-file, is never left half-written.
 // A replaced file's owner, mode, access control list and attributes are on the temporary file
-// before any byte of the content, and what writing would clear again right after it; a new file
-// is created as a copy is, with new_mode less the umask or as the folder's default access control
-// list says.
+// before any byte of the content; in a shared folder its mode is narrowed to what a new file
+// gets. Its set-ID bits come back only once the new content is in place under its name, so that
+// no other name ever holds them with it. A new file is created as a copy is, with new_mode less
+// the umask or as the folder's default access control list says.
 void replace_file(const std::string& name, const found_path& at, int existing,
                   const unsigned char* data, std::size_t length, mode_t new_mode)
 {
-    temp_file temp = create_temp(at.folder, existing >= 0 ? 0600 : new_mode);
+    // In a shared folder the temporary file is made as a new out-file would be, to learn its mode.
+    temp_file temp = create_temp(at.folder, existing >= 0 && !at.shared ? 0600 : new_mode);
     if (temp.fd < 0)
         die("cannot create out-file", name, errno_text(errno));
 
@@ -260,26 +262,27 @@ void replace_file(const std::string& name, const found_path& at, int existing,
         }
         die(what, name, reason);
     };
+    const auto replaced_but = [&](std::string_view what) {
+        die(what, name, errno_text(errno) + " (the out-file was already replaced)");
+    };
 
-    if (existing >= 0 && !copy_file_metadata(existing, temp.fd))
+    const kept_permissions kept = at.shared ? kept_permissions::narrowed : kept_permissions::all;
+    if (existing >= 0 && !copy_file_metadata(existing, temp.fd, kept))
         fail("cannot keep the owner, mode and attributes of out-file");
     if (!write_all(temp.fd, data, length))
         fail("cannot write out-file");
-    if (existing >= 0 && !copy_metadata_that_writing_clears(existing, temp.fd))
-        fail("cannot keep the owner, mode and attributes of out-file");
     if (fsync(temp.fd) != 0)
         fail("cannot write out-file");
     if (!name_temp(at.folder, temp))
         fail("cannot replace out-file");
-    const int closed = close(temp.fd);
-    temp.fd = -1;
-    if (closed != 0)
-        fail("cannot write out-file");
     if (!rename_temp(at.folder, at.base))
         fail("cannot replace out-file");
+    if (existing >= 0 && !copy_set_id_bits(existing, temp.fd))
+        replaced_but("cannot keep the set-user-ID and set-group-ID bits of out-file");
+    if (close(temp.fd) != 0)
+        replaced_but("cannot write out-file");
     if (existing >= 0 && close(existing) != 0)
-        die("cannot write out-file", name,
-            errno_text(errno) + " (the out-file was already replaced)");
+        replaced_but("cannot write out-file");
     sync_folder(at.folder, name);
 }
 
@@ -301,6 +304,9 @@ int open_existing(const found_path& at, const std::string& name, struct stat& st
         fd = openat(at.folder, at.base.c_str(), O_RDONLY | found_flags(at));
     if (fd < 0 || fstat(fd, &st) != 0)
         die("cannot open out-file", name, errno_text(errno));
+    // What the link leads to may have changed since it was looked at.
+    if (at.kernel_link && S_ISREG(st.st_mode))
+        die("cannot open out-file", name, std::string(proc_file_reason));
     return fd;
 }
 

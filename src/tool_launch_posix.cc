@@ -42,9 +42,19 @@ std::string read_to_end(int fd)
     return bytes;
 }
 
-// Traces a tool started with PTRACE_TRACEME until it enters fsync, when its temporary file is
-// wholly written but not yet renamed; sends it the signal there and lets it go on untraced.
-bool signal_at_fsync(pid_t pid, int signal_number)
+// Whether the system call is the one a rename is made with, whichever the C library uses.
+bool is_rename_call(unsigned long long call)
+{
+#ifdef SYS_renameat
+    if (call == SYS_renameat)
+        return true;
+#endif
+    return call == SYS_renameat2;
+}
+
+// Traces a tool started with PTRACE_TRACEME until it enters the system call that `is_call` picks;
+// sends it the signal there and lets it go on untraced.
+template <typename Call> bool signal_at_call(pid_t pid, int signal_number, Call is_call)
 {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
@@ -63,7 +73,7 @@ bool signal_at_fsync(pid_t pid, int signal_number)
         __ptrace_syscall_info info{};
         if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0)
             return false;
-        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_fsync)
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && is_call(info.entry.nr))
             // A tool killed outright is gone before it can be let go.
             return kill(pid, signal_number) == 0 &&
                    (ptrace(PTRACE_DETACH, pid, nullptr, 0) == 0 || errno == ESRCH);
@@ -95,10 +105,12 @@ bool signal_at_fsync(pid_t pid, int signal_number)
     const rlimit limit{size, size};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
         _exit(126);
+    const gid_t group = launch.supplementary_group;
     if (launch.unprivileged && geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
+        (setgroups(group == 0 ? 0 : 1, &group) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
         _exit(126);
-    if (launch.signal_at_fsync != 0 && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+    if ((launch.signal_at_fsync != 0 || launch.signal_at_rename != 0) &&
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
         _exit(126);
     execv(argv[0], argv.data());
     _exit(127);
@@ -159,8 +171,13 @@ int launch_tool(const Launch& launch, const Streams& streams, const fs::path& wo
             close(pipe_ends[0]);
         }
     }
+    // The temporary file is wholly written but not yet renamed at either call.
     if (launch.signal_at_fsync != 0) {
-        EXPECT_TRUE(signal_at_fsync(pid, launch.signal_at_fsync));
+        EXPECT_TRUE(signal_at_call(pid, launch.signal_at_fsync,
+                                   [](unsigned long long call) { return call == SYS_fsync; }));
+    }
+    if (launch.signal_at_rename != 0) {
+        EXPECT_TRUE(signal_at_call(pid, launch.signal_at_rename, is_rename_call));
     }
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);

@@ -29,9 +29,11 @@ struct Launch {
     unsigned long long file_size_limit{}; // bytes; 0 for none
     unsigned umask = 022;
     Output output = Output::file;
-    int signal_at_fsync = 0;      // sent when the tool is about to sync the written temporary file
-    bool append_stdout = false;   // stdout_path is opened to append, as ">>" opens it
-    int descriptor_3 = -1;        // given to the tool as its descriptor 3
+    int signal_at_fsync = 0;  // sent when the tool is about to sync the written temporary file
+    int signal_at_rename = 0; // sent when the tool is about to rename it over the out-file
+    unsigned supplementary_group = 0; // a group that the unprivileged user is also in; 0 for none
+    bool append_stdout = false;       // stdout_path is opened to append, as ">>" opens it
+    int descriptor_3 = -1;            // given to the tool as its descriptor 3
     int closed_stream = -1;       // this standard stream (0, 1 or 2) is closed, as "2>&-" closes it
     bool input_names_pid = false; // "{pid}" in input stands for the tool's process ID
 };
