@@ -873,6 +873,15 @@ TEST_F(SharedFolder, OwnFileWithOtherHardLinksIsRefused)
     EXPECT_EQ(snapshot(work_), before);
 }
 
+// The message for what another user put in a shared folder: "cannot open out-file 'name': found
+// is a kind that ...".
+std::string planted_refusal(const std::string& file, const std::string& name,
+                            const std::string& found, const std::string& kind)
+{
+    return "binconv: cannot open " + file + " '" + name + "': " + found + " is a " + kind +
+           " that another user put in a shared folder\n";
+}
+
 // In a shared folder another user may have chosen a file's mode: hard-linked a file of the
 // user's, or moved one there, that all may read. Its replacement is never more open than a new
 // out-file would be.
@@ -979,8 +988,7 @@ TEST_F(SharedFolder, PlantedFileFifoSocketOrDeviceIsRefusedAtOnce)
         const Result r = run("in.bin N " + name);
 
         EXPECT_EQ(r.status, 1) << name;
-        EXPECT_EQ(r.err, "binconv: cannot open out-file '" + name + "': it is a " + kind +
-                             " that another user put in a shared folder\n");
+        EXPECT_EQ(r.err, planted_refusal("out-file", name, "it", kind));
     }
     EXPECT_EQ(snapshot(work_), before);
     EXPECT_EQ(mode_of(file("shared/r.out")) & 07777, 04777U);
@@ -1132,20 +1140,18 @@ TEST_F(SharedFolder, PlantedWorkingFolderIsRefused)
     for (const char* name : {"shared/job", "shared/job/shadow.bin", "shared/job/shadow.out",
                              "shared/job/deeper/shadow.bin", "shared/job/deeper/shadow.out"})
         ASSERT_EQ(lchown(file(name).c_str(), nobody, nobody), 0);
-    const std::string planted = file("shared/job").string();
+    const std::string planted = "'" + file("shared/job").string() + "'";
     const std::string in_file = file("in.bin").string();
     const auto before = snapshot(work_);
 
     for (const std::string folder : {"shared/job", "shared/job/deeper"}) {
-        for (const auto& [input, what] : std::vector<std::pair<std::string, std::string>>{
-                 {"shadow.bin N shadow.out", "cannot open in-file 'shadow.bin'"},
-                 {in_file + " N shadow.out", "cannot open out-file 'shadow.out'"}}) {
+        for (const auto& [input, refused, name] : std::vector<std::array<std::string, 3>>{
+                 {"shadow.bin N shadow.out", "in-file", "shadow.bin"},
+                 {in_file + " N shadow.out", "out-file", "shadow.out"}}) {
             const Result r = run_tool(Launch{.input = input}, root_, file(folder));
 
             EXPECT_EQ(r.status, 1) << folder << ": " << input;
-            EXPECT_EQ(r.err, "binconv: " + what + ": '" + planted +
-                                 "' is a folder that another user put in a shared folder\n")
-                << folder;
+            EXPECT_EQ(r.err, planted_refusal(refused, name, planted, "folder")) << folder;
         }
     }
     EXPECT_EQ(snapshot(work_), before);
