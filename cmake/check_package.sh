@@ -8,16 +8,11 @@
 set -euo pipefail
 archive=$(realpath "$1")
 emulator=${2:-}
-here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 name=$(basename "$archive")
 fail() { echo "check_package: $name: $*" >&2; exit 1; }
-# The informational and pedantic lintian tags that the packaging notes explain, as one pattern.
-lintian_explained() {
-    sed -n 's/^binconv: \([a-z0-9-]*\).*/\1/p' "$here/lintian-explained" | paste -sd '|'
-}
 
 case $name in
 *.tar.gz)
@@ -49,11 +44,9 @@ case $name in
         fail "its copyright file is not in Debian's machine-readable format"
     [[ $(dpkg-deb -f "$archive" | head -n 1) == "Package: binconv" ]] || fail "Package: is not first"
     if command -v lintian >/dev/null; then
-        # Every tag lintian still gives, at every level, is one that the packaging notes explain.
-        lintian -I --pedantic --fail-on error,warning "$archive" >lintian.txt ||
-            fail "lintian reports errors or warnings: $(cat lintian.txt)"
-        unexplained=$(grep -Ev "$(lintian_explained)" lintian.txt || true)
-        [[ -z $unexplained ]] || fail "lintian tags that the packaging notes do not explain: $unexplained"
+        # Nothing at any level: a deliberate choice is an override in the package, with its reason.
+        lintian -I --pedantic "$archive" >lintian.txt 2>/dev/null || fail "lintian failed"
+        [[ ! -s lintian.txt ]] || fail "lintian says: $(cat lintian.txt)"
     fi
     ;;
 *) echo "check_package: not a package: $archive" >&2; exit 1 ;;
