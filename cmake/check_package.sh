@@ -72,7 +72,8 @@ if [[ $name == *.deb ]]; then
         fail "the copyright lacks the web page's zip library"
     joined=$(sed ':a;N;$!ba;s/\n / /g' "$notices")
     for package in "${linked[@]}"; do
-        grep -Eq "^Comment: .*${package//+/\\+} [^ ,)]+\)?, linked in statically" <<<"$joined" ||
+        # A cross build links the -<arch>-cross packages: libc6-dev-arm64-cross.
+        grep -Eq "^Comment: .*${package//+/\\+}[^ ]* [^ ,)]+\)?, linked in statically" <<<"$joined" ||
             fail "the copyright has no stanza for $package"
     done
 else

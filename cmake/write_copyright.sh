@@ -89,13 +89,13 @@ for package in "${packages[@]}"; do
     [[ -f $doc ]] || fail "$base has no copyright file"
     details="$base $(dpkg-query -W -f='${Version}' "$package")"
     case $base in
-    libc6-dev)
+    libc6-dev | libc6-dev-*-cross)
         # Not in the machine-readable format: its main licence, and where the rest is listed.
         copyright="1991-2023 Free Software Foundation, Inc. and others"
         licenses="LGPL-2.1+"
         comment="The GNU C library ($details), linked in statically. Most of it is under the LGPL; the few parts under other terms are listed in /usr/share/doc/libc6/copyright, which every Debian system has."
         ;;
-    libstdc++-*-dev | libgcc-*-dev)
+    libstdc++-*-dev | libgcc-*-dev | libstdc++-*-dev-*-cross | libgcc-*-dev-*-cross)
         copyright="1986-2023 Free Software Foundation, Inc."
         licenses="GPL-3+ with GCC-exception-3.1"
         comment="The C++ library and the compiler's run-time support ($details), linked in statically."
