@@ -25,7 +25,10 @@ echo "in.bin NAME out.bin" | binconv >/dev/null || fail "the installed binconv f
 [[ $(man -w binconv) == /usr/share/man/man1/binconv.1.gz ]] || fail "man does not find binconv(1)"
 # The manual page shows the tool's version, without a Debian revision (1.4.0 of 1.4.0-1).
 man binconv 2>/dev/null | grep -q "binconv ${version%-*}" || fail "the manual page does not render"
-[[ -f /usr/share/binconv/binconv.html ]] || fail "the web page is not in /usr/share/binconv"
+# The release's package carries the web page; a Debian build, without emscripten, does not.
+if dpkg-deb -c "$package" | grep '\./usr/share/binconv/binconv\.html$' >/dev/null; then
+    [[ -f /usr/share/binconv/binconv.html ]] || fail "the web page is not in /usr/share/binconv"
+fi
 
 dpkg-deb -c "$package" | awk '{ print substr($6, 2) }' >contents
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -q binconv >remove.log ||
