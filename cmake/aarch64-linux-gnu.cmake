@@ -1,5 +1,5 @@
 # Cross-compiles for 64-bit ARM Linux with Debian's aarch64-linux-gnu compilers and the arm64
-# libraries of Debian's multiarch, and runs what it builds under qemu-user. The presets link
+# libraries of Debian's multiarch, and runs what it builds under qemu-user. The build links
 # every program statically, tests included, so that qemu needs no arm64 run-time libraries.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)

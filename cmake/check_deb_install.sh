@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs the x86_64 .deb with the README's commands, converts with the installed tool and its
-# example script, reads the version from its manual page, removes it, and checks that nothing of
-# it is left. Needs root and sudo, and changes this machine's installed packages: CI runs it on a
-# machine of its own.
+# Installs an x86_64 .deb (a release or a Debian build) with the README's commands, converts with
+# the installed tool and its example script, reads the version from its manual page, removes and
+# purges it, and checks that nothing of it is left. Needs root and sudo, and changes this machine's
+# installed packages: CI runs it on a machine of its own.
 # Usage: check_deb_install.sh binconv_<version>_amd64.deb
 set -euo pipefail
 package=$(realpath "$1")
@@ -27,8 +27,13 @@ printf '\x10\x11\x12\x13\x14\x15\x16PAYLD' >in.bin
 echo "in.bin NAME out.bin" | binconv >/dev/null || fail "the installed binconv failed"
 [[ $(stat -c %s out.bin) == 133 ]] || fail "the installed binconv wrote a wrong out-file"
 [[ $(man -w binconv) == /usr/share/man/man1/binconv.1.gz ]] || fail "man does not find binconv(1)"
-[[ $(man binconv | tail -n 1) == *"binconv $version"* ]] ||
+# The manual page gives the tool's version, without a Debian revision (1.4.0 of 1.4.0-1).
+[[ $(man binconv | tail -n 1) == *"binconv ${version%-*}"* ]] ||
     fail "the manual page's last line does not give the version"
+# The release's package carries the web page; a Debian build, without emscripten, does not.
+if dpkg-deb -c "$package" | grep '\./usr/share/binconv/binconv\.html$' >/dev/null; then
+    [[ -f /usr/share/binconv/binconv.html ]] || fail "the web page is not in /usr/share/binconv"
+fi
 mkdir scenes
 cd scenes
 cp ../in.bin scene.bin
@@ -39,6 +44,8 @@ cd ..
 
 dpkg-deb -c "$package" | awk '{ print substr($6, 2) }' >contents
 sudo apt remove binconv <<<y >remove.log 2>&1 || fail "apt remove failed: $(cat remove.log)"
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -q binconv >purge.log ||
+    fail "apt-get purge failed: $(cat purge.log)"
 ! dpkg-query -W -f='${Status}' binconv 2>/dev/null | grep -q installed ||
     fail "dpkg still lists binconv"
 while read -r path; do

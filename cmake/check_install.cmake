@@ -1,6 +1,6 @@
 # Installs the build into a fresh prefix and checks that the tool, its manual page and its
 # documents are there (the web page only once the web preset has built it).
-# Called as: cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=... -DMANDIR=... -DDOCDIR=... -DPAGE=...
+# Called as: cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=... -DMANDIR=... -DDOCDIR=... -DPAGEDIR=... -DPAGE=...
 #                  -P check_install.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -10,13 +10,16 @@ if(NOT result EQUAL 0)
 endif()
 foreach(installed "${BINDIR}/binconv" "${MANDIR}/man1/binconv.1" "${DOCDIR}/README.md"
                   "${DOCDIR}/docs/windows.md"
-                  "${DOCDIR}/CHANGELOG.md" "${DOCDIR}/LICENSE" "${DOCDIR}/examples/convert-all.sh"
-                  "${DOCDIR}/examples/convert-all.bat")
+                  "${DOCDIR}/CHANGELOG.md" "${DOCDIR}/LICENSE" "${DOCDIR}/examples/convert-all.sh")
     if(NOT EXISTS "${PREFIX}/${installed}")
         message(FATAL_ERROR "not installed: ${installed}")
     endif()
 endforeach()
-if(EXISTS "${PAGE}" AND NOT EXISTS "${PREFIX}/${DOCDIR}/binconv.html")
+file(GLOB batch_files "${PREFIX}/${DOCDIR}/examples/*.bat")
+if(batch_files)
+    message(FATAL_ERROR "Windows batch files installed: ${batch_files}")
+endif()
+if(EXISTS "${PAGE}" AND NOT EXISTS "${PREFIX}/${PAGEDIR}/binconv.html")
     message(FATAL_ERROR "the web page ${PAGE} is built but not installed")
 endif()
 execute_process(COMMAND test -x "${PREFIX}/${DOCDIR}/examples/convert-all.sh" RESULT_VARIABLE result)

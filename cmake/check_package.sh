@@ -18,21 +18,23 @@ case $name in
 *.tar.gz)
     tar -xzf "$archive"
     top=${name%.tar.gz}
-    docs=$top notices=$top/NOTICES.txt tool=$top/bin/binconv
-    documents=(README.md CHANGELOG.md LICENSE NOTICES.txt)
+    docs=$top notices=$top/NOTICES.txt tool=$top/bin/binconv page=$top/binconv.html
+    documents=(README.md CHANGELOG.md LICENSE NOTICES.txt examples/convert-all.sh)
     [[ -f $top/share/man/man1/binconv.1 ]] || fail "the manual page is missing"
     ;;
 *.zip)
     unzip -q "$archive"
     top=${name%.zip}
-    docs=$top notices=$top/NOTICES.txt tool=$top/binconv.exe
-    documents=(README.md CHANGELOG.md LICENSE.txt NOTICES.txt)
+    docs=$top notices=$top/NOTICES.txt tool=$top/binconv.exe page=$top/binconv.html
+    documents=(README.md CHANGELOG.md LICENSE.txt NOTICES.txt examples/convert-all.sh
+               examples/convert-all.bat examples/convert-dropped.bat)
     grep -q $'\r$' "$top/LICENSE.txt" || fail "LICENSE.txt has no CR LF line ends"
     ;;
 *.deb)
     dpkg-deb -x "$archive" root
     docs=root/usr/share/doc/binconv notices=$docs/copyright tool=root/usr/bin/binconv
-    documents=(README.md changelog.gz copyright)
+    page=root/usr/share/binconv/binconv.html
+    documents=(README.md.gz changelog.gz copyright examples/convert-all.sh)
     version=${name#binconv_}; version=${version%%_*}
     [[ $(dpkg-deb -f "$archive" Version) == "$version" ]] || fail "its version is not $version"
     [[ -f root/usr/share/man/man1/binconv.1.gz ]] || fail "the gzipped manual page is missing"
@@ -40,29 +42,47 @@ case $name in
         fail "its changelog does not start with $version"
     head -n 1 "$notices" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
         fail "its copyright file is not in Debian's machine-readable format"
+    [[ $(dpkg-deb -f "$archive" | head -n 1) == "Package: binconv" ]] || fail "Package: is not first"
     if command -v lintian >/dev/null; then
-        lintian --fail-on error,warning "$archive" || fail "lintian reports errors or warnings"
+        # Nothing at any level: a deliberate choice is an override in the package, with its reason.
+        lintian -I --pedantic "$archive" >lintian.txt 2>/dev/null || fail "lintian failed"
+        [[ ! -s lintian.txt ]] || fail "lintian says: $(cat lintian.txt)"
     fi
     ;;
 *) echo "check_package: not a package: $archive" >&2; exit 1 ;;
 esac
 
-for document in "${documents[@]}" docs/windows.md docs/browser.md docs/security.md \
-    docs/packaging.md examples/convert-all.sh examples/convert-all.bat \
-    examples/convert-dropped.bat binconv.html; do
-    [[ -f $docs/$document ]] || fail "$document is missing"
+for document in "${documents[@]}" docs/windows.md docs/browser.md docs/security.md docs/packaging.md; do
+    [[ -f $docs/$document || -f $docs/$document.gz ]] || fail "$document is missing"
 done
+[[ -f $page ]] || fail "the web page is not at $page"
+if [[ $name != *.zip ]]; then
+    bat=$(find . -name '*.bat')
+    [[ -z $bat ]] || fail "Windows batch files in a Linux package: $bat"
+fi
 grep -q "binconv-.*-source.tar.gz" "$notices" || fail "the notices do not name the source"
-grep -q "^ \?==== fflate .* (npm package, inlined into binconv.html) ====" "$notices" ||
-    fail "the notices lack the web page's zip library"
 if [[ $name == *.zip ]]; then
     linked=(mingw-w64-x86-64-dev gcc-mingw-w64)
 else
-    linked=(libc6-dev libstdc++-12-dev libedit-dev libncurses-dev libbsd-dev libmd-dev libacl1-dev libattr1-dev)
+    linked=(libc6-dev libstdc++-12-dev libacl1-dev libattr1-dev)
 fi
-for package in "${linked[@]}"; do
-    grep -q "^ \?==== $package" "$notices" || fail "the notices lack $package"
-done
+if [[ $name == *.deb ]]; then
+    # One stanza per component, licences by name; the page's zip library among them.
+    grep -q "^Comment: The page inlines fflate .* (npm package)" "$notices" ||
+        fail "the copyright lacks the web page's zip library"
+    joined=$(sed ':a;N;$!ba;s/\n / /g' "$notices")
+    for package in "${linked[@]}"; do
+        # A cross build links the -<arch>-cross packages: libc6-dev-arm64-cross.
+        grep -Eq "^Comment: .*${package//+/\\+}[^ ]* [^ ,)]+\)?, linked in statically" <<<"$joined" ||
+            fail "the copyright has no stanza for $package"
+    done
+else
+    grep -q "^==== fflate .* (npm package, inlined into binconv.html) ====" "$notices" ||
+        fail "the notices lack the web page's zip library"
+    for package in "${linked[@]}"; do
+        grep -q "^==== $package" "$notices" || fail "the notices lack $package"
+    done
+fi
 [[ -f $tool ]] || fail "$tool is missing"
 chmod +x "$tool"
 

@@ -5,10 +5,10 @@
 #   the package's top, beside bin/ and share/man/.
 # - .zip: the same beside binconv.exe, the license as LICENSE.txt and the notices with CR LF line
 #   ends, so that Explorer opens them in a text editor.
-# - .deb: /usr/share/doc/binconv as Debian has it: the changelog in Debian's form as changelog.gz,
-#   copyright in Debian's
-#   machine-readable format holding the license and the notices, the manual page gzipped, and the
-#   lintian overrides that say why the binary is static.
+# - .deb: /usr/share/doc/binconv as Debian has it: the README and the changelog (in Debian's form)
+#   gzipped, copyright in Debian's machine-readable format, a stanza for each linked library, and
+#   the manual page gzipped; the lintian overrides that say why the binary is static. The web page
+#   stays in /usr/share/binconv.
 set(source "${CPACK_SOURCE_DIR_FOR_SCRIPTS}")
 set(top "${CPACK_TEMPORARY_DIRECTORY}")
 if(NOT EXISTS "${CPACK_BINCONV_PAGE}" OR NOT EXISTS "${CPACK_BINCONV_PAGE_NOTICES}")
@@ -42,9 +42,9 @@ endfunction()
 
 if(CPACK_GENERATOR STREQUAL "TGZ")
     set(docs "${top}/share/doc/binconv")
-    file(GLOB documents "${docs}/*")
+    file(GLOB documents "${docs}/*" "${top}/share/binconv/*")
     file(COPY ${documents} DESTINATION "${top}")
-    file(REMOVE_RECURSE "${top}/share/doc")
+    file(REMOVE_RECURSE "${top}/share/doc" "${top}/share/binconv")
     write_notices("${top}/NOTICES.txt" LICENSE)
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
     with_crlf("${top}/LICENSE" "${top}/LICENSE.txt")
@@ -61,11 +61,14 @@ elseif(CPACK_GENERATOR STREQUAL "DEB")
     endif()
     file(REMOVE "${docs}/CHANGELOG.md")
     gzip("${docs}/changelog")
+    gzip("${docs}/README.md")
     gzip("${top}/usr/share/man/man1/binconv.1")
-    write_notices("${CPACK_TOPLEVEL_DIRECTORY}/NOTICES.txt" "the Files paragraph below")
+    # The README's picture beside it: a doc/ folder inside the documentation folder repeats itself.
+    file(RENAME "${docs}/doc/page.png" "${docs}/page.png")
+    file(REMOVE_RECURSE "${docs}/doc")
     execute_process(COMMAND bash "${source}/cmake/write_copyright.sh" "${docs}/copyright"
-                            "${CPACK_BINCONV_VERSION}" "${docs}/LICENSE"
-                            "${CPACK_TOPLEVEL_DIRECTORY}/NOTICES.txt"
+                            "${CPACK_BINCONV_VERSION}" "${docs}/LICENSE" "${CPACK_BINCONV_CXX}"
+                            "${CPACK_BINCONV_PAGE_NOTICES}" ${CPACK_BINCONV_LINKED}
                     RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "cannot write the copyright file: ${result}")

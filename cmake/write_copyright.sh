@@ -1,34 +1,166 @@
 #!/usr/bin/env bash
-# Writes a Debian package's copyright file in Debian's machine-readable format: binconv under its
-# own license, and, as the header's comment, the notices of the libraries linked into its binary.
-# Usage: write_copyright.sh copyright VERSION LICENSE NOTICES.txt
+# Writes the release .deb's copyright file in Debian's machine-readable format, one stanza per
+# component: binconv itself; each Debian package whose static library is linked into
+# usr/bin/binconv, with the copyright lines and licences of that package's own copyright file;
+# and the web page with the code it inlines. Licences that Debian ships in
+# /usr/share/common-licenses are named by reference, the others given in full.
+# Usage: write_copyright.sh copyright VERSION LICENSE COMPILER PAGE_NOTICES LIBRARY...
+#        (library names without "lib", as they are linked)
 set -euo pipefail
-out=$1 version=$2 license=$3 notices=$4
+out=$1 version=$2 license=$3 compiler=$4 page_notices=$5
+shift 5
+here=$(dirname "$0")
+fail() { echo "write_copyright: $*" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-# The text as a field's continuation lines: each line indented, an empty one as " .".
+# A text as a field's continuation lines: each line indented, an empty one as " .".
 continued() {
     sed -e 's/^[[:space:]]*$/./' -e 's/^/ /' "$1"
 }
 
+# The Debian packages that the libraries come from, each once, in the order linked.
+packages=()
+for library in "$@"; do
+    path=$("$compiler" -print-file-name="lib$library.a")
+    [[ $path == /* ]] || fail "the compiler links no lib$library.a"
+    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")") ||
+        fail "no Debian package holds $path"
+    package=${owner%%: *}
+    [[ " ${packages[*]} " == *" $package "* ]] || packages+=("$package")
+done
+
+# The copyright lines, licence names and licence texts of a package whose copyright file is in
+# the machine-readable format: $work/copyright, $work/names, and $work/license.<name> per text.
+read_dep5() {
+    rm -f "$work"/copyright "$work"/names "$work"/license.*
+    awk -v work="$work" '
+    function flush() {
+        if (name != "" && text != "" && !(name in written)) {
+            key = name
+            gsub(/[^A-Za-z0-9.+-]/, "_", key)
+            file = work "/license." key
+            printf "%s", text > file
+            close(file)
+            written[name] = 1
+        }
+        name = ""; text = ""; field = ""
+    }
+    /^[[:space:]]*$/ { flush(); next }
+    /^[A-Za-z-]+:/ {
+        field = $0; sub(/:.*/, "", field)
+        value = $0; sub(/^[^:]*:[[:space:]]*/, "", value)
+        if (field == "Copyright" && value != "") print value >> (work "/copyright")
+        if (field == "License") {
+            name = value
+            print name >> (work "/names")
+        }
+        next
+    }
+    /^[[:space:]]/ {
+        line = $0; sub(/^[[:space:]]+/, "", line)
+        if (field == "Copyright") print line >> (work "/copyright")
+        if (field == "License") text = text (line == "." ? "" : line) "\n"
+    }
+    END { flush() }
+    ' "$1"
+}
+
+# The licences of an expression ("GPL-2+ or LGPL-2.1+, BSD-3-clause"), one a line.
+license_names() {
+    sed -e 's/, */\n/g' -e 's/ and /\n/g' -e 's/ or /\n/g' | sed '/^$/d' | sort -u
+}
+
+# The file in /usr/share/common-licenses that holds a licence's text, if Debian ships it.
+common_license() {
+    local base=${1%+}
+    [[ $base != BSD && -f /usr/share/common-licenses/$base ]] && echo "/usr/share/common-licenses/$base"
+}
+
+declare -A texts=()
+stanzas=$work/stanzas
+: >"$stanzas"
 holder=$(sed -n 's/^Copyright (c) //p' "$license")
+names="Expat"
+
+for package in "${packages[@]}"; do
+    base=${package%%:*}
+    doc=/usr/share/doc/$base/copyright
+    [[ -f $doc ]] || fail "$base has no copyright file"
+    details="$base $(dpkg-query -W -f='${Version}' "$package")"
+    case $base in
+    libc6-dev | libc6-dev-*-cross)
+        # Not in the machine-readable format: its main licence, and where the rest is listed.
+        copyright="1991-2023 Free Software Foundation, Inc. and others"
+        licenses="LGPL-2.1+"
+        comment="The GNU C library ($details), linked in statically. Most of it is under the LGPL; the few parts under other terms are listed in /usr/share/doc/libc6/copyright, which every Debian system has."
+        ;;
+    libstdc++-*-dev | libgcc-*-dev | libstdc++-*-dev-*-cross | libgcc-*-dev-*-cross)
+        copyright="1986-2023 Free Software Foundation, Inc."
+        licenses="GPL-3+ with GCC-exception-3.1"
+        comment="The C++ library and the compiler's run-time support ($details), linked in statically."
+        ;;
+    *)
+        head -n 1 "$doc" | grep -q '^Format: .*copyright-format' ||
+            fail "$doc is not in the machine-readable format: give $base a stanza here"
+        read_dep5 "$doc"
+        copyright=$(awk '$0 != "." && !seen[$0]++' "$work/copyright")
+        licenses=$(license_names <"$work/names" | sed ':a;N;$!ba;s/\n/ and /g')
+        while read -r name; do
+            [[ -n ${texts[$name]:-} || -n $(common_license "$name") ]] && continue
+            key=$(tr -c 'A-Za-z0-9.+-' '_' <<<"$name")
+            key=${key%_} # the newline that tr turned
+            [[ -f $work/license.$key ]] || fail "$doc gives no text for $name"
+            texts[$name]=$(cat "$work/license.$key")
+        done < <(license_names <"$work/names")
+        comment="$details, linked in statically."
+        ;;
+    esac
+    names+=$'\n'$(license_names <<<"$licenses")
+    {
+        printf '\nFiles: usr/bin/binconv\nCopyright: %s\n' "$(sed '2,$s/^/ /' <<<"$copyright")"
+        printf 'License: %s\n' "$licenses"
+        printf 'Comment: %s\n' "$comment" | fold -s -w 78 | sed -e 's/ *$//' -e '2,$s/^/ /'
+    } >>"$stanzas"
+done
+
+# The web page: binconv's own code, and the zip library it inlines, whose notice the page's
+# build wrote as a "==== name version (...) ====" heading over the library's MIT license.
+page_library=$(sed -n 's/^==== \(.*\) (npm package.*====$/\1/p' "$page_notices")
+page_copyright=$(sed -n 's/^Copyright (c) //p' "$page_notices")
+[[ -n $page_library && -n $page_copyright ]] || fail "$page_notices names no library"
+
 {
     cat <<TEXT
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: binconv
-Source: binconv-$version-source.tar.gz, published beside this package
-Comment: usr/bin/binconv is linked statically: it also holds code from the
- libraries named in the notices below, each under its own license.
- .
-TEXT
-    continued "$notices"
-    cat <<TEXT
+Source: binconv-$version-source.tar.gz, published with this package
+Comment: usr/bin/binconv is linked statically: besides binconv's own code it
+ holds code of the libraries in the stanzas below, each under its own licence.
 
 Files: *
 Copyright: $holder
 License: Expat
 
+Files: usr/share/binconv/binconv.html
+Copyright: $holder
+ $page_copyright
 License: Expat
+Comment: The page inlines $page_library (npm package).
 TEXT
-    # The license's own text, without its title and copyright line.
-    sed -n '/^Permission/,$p' "$license" | continued /dev/stdin
+    cat "$stanzas"
+    while read -r name; do
+        printf '\nLicense: %s\n' "$name"
+        if [[ $name == Expat ]]; then
+            sed -n '/^Permission/,$p' "$license" | continued /dev/stdin
+        elif [[ $name == "GPL-3+ with GCC-exception-3.1" ]]; then
+            printf ' On Debian systems, the complete text of the GPL version 3 is in\n'
+            printf ' /usr/share/common-licenses/GPL-3. The exception:\n .\n'
+            continued "$here/GCC-exception-3.1.txt"
+        elif common=$(common_license "$name"); then
+            printf ' On Debian systems, the complete text of this licence is in\n %s.\n' "$common"
+        else
+            continued <(printf '%s\n' "${texts[$name]}")
+        fi
+    done < <(sort -u <<<"$names")
 } >"$out"

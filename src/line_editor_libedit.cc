@@ -119,7 +119,7 @@ constexpr std::string_view paste_end = "\033[201~";
 // terminal's mode is still restored after it.
 void write_terminal(std::string_view text)
 {
-    static_cast<void>(write(STDOUT_FILENO, text.data(), text.size()));
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
 }
 
 void leave_terminal()
@@ -385,7 +385,9 @@ void bind_keys(EditLine* line_editor, bool complete_names)
     for (std::size_t at = 0; at < bound_keys.size(); ++at) {
         std::array<char, MB_LEN_MAX + 1> key{};
         std::mbstate_t state{};
-        static_cast<void>(std::wcrtomb(key.data(), handed_character(at), &state));
+        // A key that the locale cannot encode cannot be typed either: nothing to bind.
+        if (std::wcrtomb(key.data(), handed_character(at), &state) == static_cast<std::size_t>(-1))
+            continue;
         el_set(line_editor, EL_BIND, key.data(), bound_keys.at(at).function, nullptr);
     }
     if (complete_names)
