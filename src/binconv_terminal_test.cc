@@ -390,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"CtrlDeleteDeletesTheNextWord", "junk in.bin\033[H\033[3;5~"},
         // Every other key beeps and changes nothing.
         EditCase{"EscThenX", "in\033x.bin"},
-        EditCase{"MetaKeys", "in\033b\033f\033.\033\x7f\033\033[D\033\xC3\xA9.bin"},
+        EditCase{"MetaKeys", "in\033b\033f\033.\033\x7f\033\033[A\033\xC3\xA9.bin"},
         EditCase{"ControlKeysOutsideTheTable", "in\x02\x06\x14\x0e\x10\x18\x18\x16\x0c.bin"},
         EditCase{"C1Controls", "in\xC2\x88\xC2\x9B.bin"},
         EditCase{"UnboundSequences",
@@ -434,7 +434,8 @@ INSTANTIATE_TEST_SUITE_P(
 class DataNameKeys : public Binconv, public testing::WithParamInterface<EditCase> {};
 
 // No key but the space bar puts a blank into the line: Tab at the data-name prompt, where nothing
-// is completed, beeps, and quoted insert is no key of the table.
+// is completed, beeps, and quoted insert is no key of the table. (A pasted Tab is a blank, as
+// piped: see PastedAnswers.)
 TEST_P(DataNameKeys, PutNoBlankIntoTheLine)
 {
     const std::string in_file = sample_bytes(64);
@@ -452,8 +453,7 @@ TEST_P(DataNameKeys, PutNoBlankIntoTheLine)
 
 INSTANTIATE_TEST_SUITE_P(Keys, DataNameKeys,
                          testing::Values(EditCase{"Tab", "NA\tME"},
-                                         EditCase{"QuotedInsertTab", "NA\x16\tME"},
-                                         EditCase{"PastedTab", "\033[200~NA\tME\033[201~"}),
+                                         EditCase{"QuotedInsertTab", "NA\x16\tME"}),
                          [](const testing::TestParamInfo<EditCase>& param_info) {
                              return param_info.param.label;
                          });
