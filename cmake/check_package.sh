@@ -58,7 +58,7 @@ grep -q "^ \?==== fflate .* (npm package, inlined into binconv.html) ====" "$not
 if [[ $name == *.zip ]]; then
     linked=(mingw-w64-x86-64-dev gcc-mingw-w64)
 else
-    linked=(libc6-dev libstdc++-12-dev libedit-dev libncurses-dev libbsd-dev libmd-dev libacl1-dev libattr1-dev)
+    linked=(libc6-dev libstdc++-12-dev libacl1-dev libattr1-dev)
 fi
 for package in "${linked[@]}"; do
     grep -q "^ \?==== $package" "$notices" || fail "the notices lack $package"
