@@ -80,8 +80,10 @@ key_outcome recall(line_state& line, const std::vector<std::string>& answers, st
 void search_from(line_state& line, const std::vector<std::string>& answers, std::size_t from)
 {
     for (std::size_t i = std::min(from, answers.size()); i-- > 0;) {
-        if (answers[i].find(line.query) != std::string::npos) {
+        const std::size_t at = answers[i].find(line.query);
+        if (at != std::string::npos) {
             line.found = i;
+            line.found_at = at_character_end(answers[i], at);
             line.search_failed = false;
             return;
         }
@@ -89,13 +91,14 @@ void search_from(line_state& line, const std::vector<std::string>& answers, std:
     line.search_failed = true;
 }
 
-// The search ends: the answer found becomes the line, the cursor where the query was found.
+// The search ends: the answer last found becomes the line, the cursor where the query was found
+// in it.
 void end_search(line_state& line, const std::vector<std::string>& answers)
 {
     line.searching = false;
-    if (line.found < answers.size() && !line.query.empty()) {
+    if (line.found < answers.size()) {
         line.text = answers[line.found];
-        line.cursor = line.text.find(line.query);
+        line.cursor = line.found_at;
         line.recalled = answers.size();
     }
 }
@@ -268,7 +271,7 @@ shown_line line_shown(const line_state& line, const std::string& prompt,
         "': ";
     if (line.found < answers.size()) {
         const std::string& found = answers[line.found];
-        return {searched, found, line.query.empty() ? 0 : found.find(line.query)};
+        return {searched, found, line.found_at};
     }
     return {searched, line.text, line.cursor};
 }

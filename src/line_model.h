@@ -21,6 +21,7 @@ struct line_state {
     bool searching = false;
     std::string query;
     std::size_t found = 0;
+    std::size_t found_at = 0; // where in that answer
     bool search_failed = false;
     // The line and cursor when the last Tab left several candidates: a Tab there lists them.
     std::string text_at_last_tab;

@@ -160,8 +160,11 @@ TEST(Search, ReportsAFailureAndCtrlRGoesOlder)
     EXPECT_EQ(line_shown(line, "", answers).text, "a1");
     EXPECT_EQ(apply_key(line, typed("z"), answers, nullptr).outcome, key_outcome::beep);
     EXPECT_TRUE(line_shown(line, "", answers).prompt.starts_with("(failed"));
+    // The answer last found is taken, the cursor where the query last matched in it.
     EXPECT_EQ(apply_key(line, pressed(key_kind::enter), answers, nullptr).outcome,
               key_outcome::done);
+    EXPECT_EQ(line.text, "a1");
+    EXPECT_EQ(line.cursor, 0U);
 }
 
 // A folder of names, as Tab sees it.

@@ -158,7 +158,8 @@ std::string clear_after_resize(const std::string& prompt, const std::string& tex
                                std::size_t cursor, std::size_t width, std::size_t height)
 {
     const drawn_line now = lay_out(prompt, text, cursor, width, height);
-    std::string bytes = "\r" + repeated_move(now.cursor.row, 'A');
+    std::string bytes(1, '\r');
+    bytes += repeated_move(now.cursor.row, 'A');
     // The clearing starts one column in, and the rest of the first row is cleared after: a
     // clear from the window's top left corner is one of the whole window, which some terminals
     // (tmux) first copy into their scrollback, where a copy of the line would be left.
