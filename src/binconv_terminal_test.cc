@@ -1047,3 +1047,114 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ScreenCase>& param_info) { return param_info.param.label; });
 
 } // namespace
+
+namespace {
+
+// A row of the screen, from the window's top.
+std::size_t row_showing(const std::vector<std::string>& rows, const std::string& text)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i] == text)
+            return i;
+    return rows.size();
+}
+
+// NFD é is one character on screen: Left steps over it whole, and the line shows exactly what is
+// in it.
+TEST_F(OnAScreen, AMarkThatCombinesStaysWithItsBase)
+{
+    ASSERT_TRUE(start(60)) << "no prompt";
+    static_cast<void>(tmux({"send-keys", "-l", "cafe\xCC\x81.bin"}));
+    static_cast<void>(tmux({"send-keys", "-N", "5", "Left"}));
+    static_cast<void>(tmux({"send-keys", "-l", "X"}));
+
+    const std::string expected = "Input In-File Name:cafXe\xCC\x81.bin";
+    EXPECT_TRUE(wait_for([&] { return rows(false)[1] == expected; })) << rows(false)[1];
+    EXPECT_EQ(cursor(), "23,1\n");
+}
+
+// After Ctrl-Z, bg and fg the line is drawn once, where the shell left the cursor, and nothing
+// while the tool is in the background.
+TEST_F(OnAScreen, AfterStopBackgroundAndForegroundTheLineIsDrawnOnce)
+{
+    ASSERT_TRUE(start(60)) << "no prompt";
+    static_cast<void>(tmux({"send-keys", "-l", "abc"}));
+    ASSERT_TRUE(wait_for([this] { return rows(false)[1] == "Input In-File Name:abc"; }));
+    static_cast<void>(tmux({"send-keys", "C-z"}));
+    ASSERT_TRUE(wait_for([this] { return rows(false)[3] == "$"; })) << rows(false)[3];
+    static_cast<void>(tmux({"send-keys", "-l", "bg"}));
+    static_cast<void>(tmux({"send-keys", "Enter"}));
+    ASSERT_TRUE(wait_for([this] { return rows(false)[5] == "$"; })) << rows(false)[5];
+    static_cast<void>(tmux({"send-keys", "-l", "fg"}));
+    static_cast<void>(tmux({"send-keys", "Enter"}));
+    ASSERT_TRUE(wait_for([this] { return rows(false)[7] == "Input In-File Name:abc"; }))
+        << rows(false)[7];
+    static_cast<void>(tmux({"send-keys", "-l", "d"}));
+
+    const std::vector<std::string> expected = {"ABOVE",
+                                               "Input In-File Name:abc",
+                                               "[1]+  Stopped                 sh start.sh",
+                                               "$ bg",
+                                               "[1]+ sh start.sh &",
+                                               "$ fg",
+                                               "sh start.sh",
+                                               "Input In-File Name:abcd",
+                                               "",
+                                               "",
+                                               "",
+                                               ""};
+    EXPECT_TRUE(wait_for([&] { return rows(false) == expected; }));
+    EXPECT_EQ(rows(false), expected);
+    EXPECT_EQ(cursor(), "23,7\n");
+}
+
+// More candidates than fit the window: the question, drawn again after a resize, then the list
+// a page at a time with --More--, and the line below it.
+TEST_F(OnAScreen, ALongListAsksAndPages)
+{
+    for (int i = 0; i < 200; ++i)
+        write_file(file("f" + std::to_string(1000 + i)), "");
+    ASSERT_TRUE(start(40)) << "no prompt";
+    static_cast<void>(tmux({"send-keys", "-l", "f\t\t"}));
+    const std::string question = "Display all 200 possibilities? (y or n)";
+    ASSERT_TRUE(wait_for([&] { return rows(false)[2] == question; })) << rows(false)[2];
+    static_cast<void>(tmux({"resize-window", "-x", "50", "-y", std::to_string(window_rows)}));
+    ASSERT_TRUE(wait_for([&] { return cursor() == "39,2\n" && rows(false)[2] == question; }))
+        << cursor() << rows(false)[2];
+    // Another key than y, n, Space or q beeps, and the question stays.
+    static_cast<void>(tmux({"send-keys", "-l", "xy"}));
+    ASSERT_TRUE(wait_for([this] { return rows(false)[window_rows - 1] == "--More--"; }));
+    // Listed in the window's new width, 50 columns: 7 names a row, 29 rows; 11 rows a page.
+    EXPECT_EQ(rows(false)[window_rows - 2], "f1010  f1039  f1068  f1097  f1126  f1155  f1184");
+    static_cast<void>(tmux({"send-keys", "Space"}));
+    ASSERT_TRUE(wait_for([this] {
+        return rows(false)[window_rows - 2].starts_with("f1021") &&
+               rows(false)[window_rows - 1] == "--More--";
+    })) << rows(false)[window_rows - 2];
+    static_cast<void>(tmux({"send-keys", "Enter"}));
+    ASSERT_TRUE(wait_for([this] { return rows(false)[window_rows - 2].starts_with("f1022"); }));
+    static_cast<void>(tmux({"send-keys", "-l", "q"}));
+    EXPECT_TRUE(wait_for([this] {
+        return rows(false)[window_rows - 2].starts_with("f1022") &&
+               rows(false)[window_rows - 1] == "Input In-File Name:f1";
+    })) << rows(false)[window_rows - 1];
+}
+
+// A line taller than the window: Home shows the line's start with the cursor on it, and what is
+// typed there shows.
+TEST_F(OnAScreen, ALineTallerThanTheWindowKeepsTheCursorInSight)
+{
+    ASSERT_TRUE(start(20)) << "no prompt";
+    static_cast<void>(tmux({"send-keys", "-l", std::string(300, 'a')}));
+    ASSERT_TRUE(wait_for([this] { return cursor() == "19,11\n"; })) << cursor();
+    static_cast<void>(tmux({"send-keys", "Home"}));
+    static_cast<void>(tmux({"send-keys", "-l", "X"}));
+
+    EXPECT_TRUE(wait_for([this] {
+        const std::vector<std::string> shown = rows(false);
+        const std::size_t row = row_showing(shown, "Input In-File Name:X");
+        return row < shown.size() && cursor() == "0," + std::to_string(row + 1) + "\n";
+    })) << cursor();
+}
+
+} // namespace

@@ -392,13 +392,34 @@ wait_result wait_for_bytes(const timespec* wait)
     return wait_result::input;
 }
 
-// In the background nothing is drawn: the tool waits for the signal that brings it back.
+// In the background nothing is drawn. A shell brings a running job back without a signal, so the
+// tool asks for the terminal: setting its mode from the background stops the tool (SIGTTOU)
+// until the shell brings it back. Where the caller ignores that signal, the tool looks again
+// now and then.
 void wait_for_foreground()
 {
+    constexpr long look_again_ns = 100'000'000;
     while (!in_foreground()) {
-        resumed = 0;
-        static_cast<void>(ppoll(nullptr, 0, nullptr, &outside_mask));
+        if (tcsetattr(STDIN_FILENO, TCSADRAIN, &editing_mode) == 0 && !in_foreground()) {
+            const timespec wait{0, look_again_ns};
+            static_cast<void>(ppoll(nullptr, 0, &wait, &outside_mask));
+        }
     }
+}
+
+// A continue signal that came while the edit signals were held back (after a stop) has been
+// seen already: taken now, it does not draw the line a second time.
+void drop_held_continue()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    if (sigpending(&held) != 0 || sigismember(&held, SIGCONT) != 1)
+        return;
+    sigset_t just_continue;
+    sigemptyset(&just_continue);
+    sigaddset(&just_continue, SIGCONT);
+    const timespec no_wait{};
+    static_cast<void>(sigtimedwait(&just_continue, nullptr, &no_wait));
 }
 
 // What a signal asked for, done: a redraw after a resize or a stop, or the signal's own act.
@@ -409,6 +430,7 @@ void handle_signals(edit& session)
             act_on_signal(session);
         } else if (resumed != 0) {
             wait_for_foreground();
+            drop_held_continue();
             resumed = 0;
             resized = 0;
             enter_editing_mode();
@@ -501,36 +523,50 @@ list_reply ask(edit& session, const std::string& question, list_reply (*reply_to
     }
 }
 
+// The candidates in columns of the window's width, one row each.
+std::vector<std::string> candidate_rows(const std::vector<std::string>& listed)
+{
+    const std::string columns = candidate_columns(listed, window().width);
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < columns.size();) {
+        const std::size_t end = columns.find("\r\n", at) + 2;
+        rows.push_back(columns.substr(at, end - at));
+        at = end;
+    }
+    return rows;
+}
+
+std::size_t rows_on_a_page()
+{
+    return std::max<std::size_t>(window().height, 2) - 1;
+}
+
 // The candidates in columns below the line, as shells list them: more than fit the window only
 // after asking, and a page at a time with --More--. The line is drawn again below them.
 void list_candidates(edit& session, const std::vector<std::string>& listed)
 {
     move_past_line(session);
     write_terminal(line_end);
-    const window_size size = window();
-    const std::string columns = candidate_columns(listed, size.width);
-    std::vector<std::string_view> rows;
-    for (std::size_t at = 0; at < columns.size();) {
-        const std::size_t end = columns.find("\r\n", at) + 2;
-        rows.emplace_back(std::string_view(columns).substr(at, end - at));
-        at = end;
-    }
-    const std::size_t page = std::max<std::size_t>(size.height, 2) - 1;
-    bool listing = true;
-    if (rows.size() > page) {
+    if (candidate_rows(listed).size() > rows_on_a_page()) {
         const std::string question =
             "Display all " + std::to_string(listed.size()) + " possibilities? (y or n)";
-        listing = ask(session, question, reply_to_question) == list_reply::yes;
+        const bool listing = ask(session, question, reply_to_question) == list_reply::yes;
         write_terminal(listing ? "\r\033[K" : line_end);
+        if (!listing) {
+            session.drawn = {};
+            return;
+        }
     }
-    std::size_t shown_until = page;
-    for (std::size_t i = 0; listing && i < rows.size(); ++i) {
+    // Laid out in the window as it is now, which a resize during the question may have changed.
+    const std::vector<std::string> rows = candidate_rows(listed);
+    std::size_t shown_until = rows_on_a_page();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i == shown_until) {
             const list_reply reply = ask(session, "--More--", reply_to_more);
             write_terminal("\r\033[K");
             if (reply == list_reply::no)
                 break;
-            shown_until = i + (reply == list_reply::line ? 1 : window().height - 1);
+            shown_until = i + (reply == list_reply::line ? 1 : rows_on_a_page());
         }
         write_terminal(rows[i]);
     }
