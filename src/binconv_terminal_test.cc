@@ -817,7 +817,7 @@ TEST_F(Binconv, AtAnUnknownTerminalTheRunWorksQuietly)
     const fs::path err = root_ / "stderr";
 
     const TerminalRun run = run_at_terminal(
-        work_, {{"Input In-File Name:", "i.bin\033[D\033[D\033[D\033[Dn N out.bin\n"}},
+        work_, {{"Input In-File Name:", "i.bin\033[D\033[D\033[D\033[Dn\033[F N out.bin\n"}},
         {.term = "unknown-term", .stderr_path = err});
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;

@@ -205,9 +205,32 @@ std::optional<std::pair<key, std::size_t>> typed_key(std::string_view bytes)
     return std::pair{key{key_kind::text, std::string(read)}, character.length};
 }
 
-// Pasted text up to the next line end, control or marker: the line end is a key of its own,
-// a tab, vertical tab or form feed is a blank, as they separate words; other controls and
-// bytes that are not UTF-8 are dropped.
+// Adds what one pasted character adds to the text: a tab, vertical tab or form feed is a blank,
+// as they separate words; other controls, an Esc that starts no end marker and bytes that are
+// not UTF-8 are dropped. Returns the bytes taken, or 0 at the end marker or at a part of one
+// or of a character that the next read completes.
+std::size_t take_pasted(std::string_view bytes, std::string& text)
+{
+    const char byte = bytes[0];
+    if (byte == escape)
+        return bytes.starts_with(paste_end) || paste_end.starts_with(bytes) ? 0 : 1;
+    if (byte == '\t' || byte == '\v' || byte == '\f') {
+        text += ' ';
+        return 1;
+    }
+    if (is_control_byte(static_cast<unsigned char>(byte)))
+        return 1;
+    const character_read character = read_character(bytes);
+    if (character.state == character_read::partial)
+        return 0;
+    const std::string_view read = bytes.substr(0, character.length);
+    if (character.state == character_read::whole && !is_c1_control(read))
+        text += read;
+    return character.length;
+}
+
+// Pasted text up to the next line end, which is a key of its own (a CR LF one), or up to the
+// end marker.
 std::optional<key> pasted_key(key_decoder& decoder)
 {
     std::string text;
@@ -215,41 +238,24 @@ std::optional<key> pasted_key(key_decoder& decoder)
     const std::string_view bytes = decoder.pending;
     while (at < bytes.size()) {
         const char byte = bytes[at];
-        const bool after_cr = decoder.after_pasted_cr;
-        decoder.after_pasted_cr = false;
-        if (byte == escape) {
-            if (bytes.substr(at).starts_with(paste_end))
-                break;
-            if (paste_end.starts_with(bytes.substr(at)))
-                return text.empty() ? std::nullopt
-                                    : take(decoder, at, {key_kind::text, text, true});
-            ++at;
-        } else if (byte == '\r' || byte == '\n') {
+        if (byte == '\r' || byte == '\n') {
             if (!text.empty())
                 return take(decoder, at, {key_kind::text, text, true});
+            const bool after_cr = decoder.after_pasted_cr;
             decoder.after_pasted_cr = byte == '\r';
             if (byte == '\n' && after_cr) {
                 ++at;
                 continue;
             }
             return take(decoder, at + 1, {key_kind::enter, "", true});
-        } else if (byte == '\t' || byte == '\v' || byte == '\f') {
-            text += ' ';
-            ++at;
-        } else if (is_control_byte(static_cast<unsigned char>(byte))) {
-            ++at;
-        } else {
-            const character_read character = read_character(bytes.substr(at));
-            if (character.state == character_read::partial)
-                break;
-            const std::string_view read = bytes.substr(at, character.length);
-            if (character.state == character_read::whole && !is_c1_control(read))
-                text += read;
-            at += character.length;
         }
+        decoder.after_pasted_cr = false;
+        const std::size_t taken = take_pasted(bytes.substr(at), text);
+        if (taken == 0)
+            break;
+        at += taken;
     }
-    if (!text.empty() || at > 0)
-        decoder.pending.erase(0, at);
+    decoder.pending.erase(0, at);
     if (decoder.pending.starts_with(paste_end)) {
         decoder.pending.erase(0, paste_end.size());
         decoder.pasting = false;
