@@ -146,7 +146,7 @@ termios mode_for_editing(termios mode)
 {
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
     mode.c_lflag |= ISIG;
-    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP);
     mode.c_oflag |= OPOST | ONLCR;
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
