@@ -1140,6 +1140,33 @@ TEST_F(OnAScreen, ALongListAsksAndPages)
     })) << rows(false)[window_rows - 1];
 }
 
+std::string repeated(const std::string& text, std::size_t times)
+{
+    std::string all;
+    for (std::size_t i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+// A line of wide characters, one of which did not fit a row's last column, drawn again after
+// the window is made narrower: each row counted as the terminal fills it, and no copy left.
+TEST_F(OnAScreen, NarrowerWithWideCharactersLeavesNoCopy)
+{
+    const std::string wide = "\xE6\x96\x87";
+    ASSERT_TRUE(start(60)) << "no prompt";
+    static_cast<void>(tmux({"send-keys", "-l", repeated(wide, 30)}));
+    ASSERT_TRUE(wait_for([&] { return rows()[2] == repeated(wide, 10); })) << rows()[2];
+    static_cast<void>(tmux({"resize-window", "-x", "41", "-y", std::to_string(window_rows)}));
+    static_cast<void>(tmux({"send-keys", "-l", "c"}));
+
+    std::vector<std::string> expected = {"ABOVE", "Input In-File Name:" + repeated(wide, 11),
+                                         repeated(wide, 19) + "c"};
+    expected.resize(window_rows);
+    EXPECT_TRUE(wait_for([&] { return rows() == expected; }));
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(cursor(), "39,2\n");
+}
+
 // A line taller than the window: Home shows the line's start with the cursor on it, and what is
 // typed there shows.
 TEST_F(OnAScreen, ALineTallerThanTheWindowKeepsTheCursorInSight)
