@@ -302,11 +302,11 @@ struct edit {
     std::string asking;
 };
 
-drawn_line layout_of(const edit& session, std::size_t cursor_from_end = 0)
+drawn_line layout_of(const edit& session, bool cursor_at_end = false)
 {
     const shown_line shown = line_shown(session.line, session.prompt, answers);
     const window_size size = window();
-    const std::size_t cursor = cursor_from_end == 0 ? shown.cursor : shown.text.size();
+    const std::size_t cursor = cursor_at_end ? shown.text.size() : shown.cursor;
     return lay_out(shown.prompt, shown.text, cursor, size.width, size.height,
                    session.drawn.first_row);
 }
@@ -321,7 +321,7 @@ void draw(edit& session)
 // The cursor to the end of the line, where what comes after it starts.
 void move_past_line(edit& session)
 {
-    const drawn_line now = layout_of(session, 1);
+    const drawn_line now = layout_of(session, true);
     write_terminal(redraw(session.drawn, now));
     session.drawn = now;
 }
