@@ -15,7 +15,7 @@ for library in "$@"; do
     [[ $path == /* ]] || { echo "write_notices: the compiler links no lib$library.a" >&2; exit 1; }
     owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")") ||
         { echo "write_notices: no Debian package holds $path" >&2; exit 1; }
-    package=${owner%%: *} # with its architecture, where it has one: libedit-dev:arm64
+    package=${owner%%: *} # with its architecture, where it has one: libacl1-dev:arm64
     for i in "${!packages[@]}"; do
         if [[ ${packages[$i]} == "$package" ]]; then
             libraries[$i]+=" lib$library"

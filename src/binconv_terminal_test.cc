@@ -3,8 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <termios.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <utmp.h>
 
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -58,7 +60,8 @@ bool wait_for_editor(int fd)
 struct Step {
     std::string shown; // shows on the screen, after the keys before, before these are typed
     std::string keys;
-    int signal = 0; // then sent to the tool
+    int signal = 0;                  // then sent to the tool
+    std::function<void()> then_do{}; // then done
 };
 
 // How the tool is started at the terminal.
@@ -70,7 +73,8 @@ struct TerminalSetUp {
     std::string then{};     // when set, the tool is started by "sh -c", which runs this after it
     fs::path stderr_path{}; // standard error goes here instead of the terminal
     bool editor = true;     // keys wait for the line editor to have the terminal
-    std::vector<std::string> launcher{}; // the command that starts the tool, before it
+    std::vector<std::string> launcher{};         // the command that starts the tool, before it
+    std::function<void(termios&)> caller_mode{}; // changes the terminal's mode before the start
 };
 
 struct TerminalRun {
@@ -126,6 +130,12 @@ TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps
     // The mode before is read before the tool starts: once started, it may enter its editing
     // mode at any moment.
     EXPECT_EQ(openpty(&terminal, &tool_side, nullptr, nullptr, nullptr), 0);
+    if (set_up.caller_mode) {
+        termios mode{};
+        EXPECT_EQ(tcgetattr(tool_side, &mode), 0);
+        set_up.caller_mode(mode);
+        EXPECT_EQ(tcsetattr(tool_side, TCSANOW, &mode), 0);
+    }
     EXPECT_EQ(tcgetattr(tool_side, &run.before), 0);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -152,6 +162,8 @@ TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps
             write(terminal, step.keys.data(), step.keys.size()) ==
                 static_cast<ssize_t>(step.keys.size()) &&
             (step.signal == 0 || kill(tool_pid(pid, !set_up.then.empty()), step.signal) == 0);
+        if (run.finished && step.then_do)
+            step.then_do();
         if (!run.finished)
             break;
         typed_at = run.screen.size();
@@ -312,21 +324,28 @@ const std::string pasted_end = "\033[201~";
 
 INSTANTIATE_TEST_SUITE_P(
     AtATerminal, PastedAnswers,
-    testing::Values(PasteCase{"EndingTheLastAnswer",
-                              {{"Input In-File Name:", "in.bin\n"},
-                               {"Input Data Name   :", "NAME\n"},
-                               {"Input Out FileName:", pasted_start + "out.bin\r" + pasted_end}}},
-                    PasteCase{"OfEveryAnswer",
-                              {{"Input In-File Name:",
-                                pasted_start + "in.bin\rNAME\rout.bin\r" + pasted_end}}},
-                    // Lines that no prompt takes end with the tool.
-                    PasteCase{"OfMoreLinesThanPrompts",
-                              {{"Input In-File Name:",
-                                pasted_start + "in.bin\rNAME\rout.bin\rls\rmore\r" + pasted_end}}},
-                    // Esc just before the paste beeps alone.
-                    PasteCase{"AfterEsc",
-                              {{"Input In-File Name:",
-                                "\033" + pasted_start + "in.bin NAME\rout.bin\r" + pasted_end}}}),
+    testing::Values(
+        PasteCase{"EndingTheLastAnswer",
+                  {{"Input In-File Name:", "in.bin\n"},
+                   {"Input Data Name   :", "NAME\n"},
+                   {"Input Out FileName:", pasted_start + "out.bin\r" + pasted_end}}},
+        PasteCase{"OfEveryAnswer",
+                  {{"Input In-File Name:", pasted_start + "in.bin\rNAME\rout.bin\r" + pasted_end}}},
+        // Lines that no prompt takes end with the tool.
+        PasteCase{"OfMoreLinesThanPrompts",
+                  {{"Input In-File Name:",
+                    pasted_start + "in.bin\rNAME\rout.bin\rls\rmore\r" + pasted_end}}},
+        // A tab, vertical tab or form feed separates words as a blank does, as
+        // piped: a pasted Tab completes nothing.
+        PasteCase{"TabsSeparateWords",
+                  {{"Input In-File Name:", pasted_start + "in.bin\tNAME\tout.bin\r" + pasted_end}}},
+        PasteCase{
+            "VerticalTabAndFormFeedSeparateWords",
+            {{"Input In-File Name:", pasted_start + "in.bin\x0bNAME\x0cout.bin\r" + pasted_end}}},
+        // Esc just before the paste beeps alone.
+        PasteCase{"AfterEsc",
+                  {{"Input In-File Name:",
+                    "\033" + pasted_start + "in.bin NAME\rout.bin\r" + pasted_end}}}),
     [](const testing::TestParamInfo<PasteCase>& param_info) { return param_info.param.label; });
 
 TEST_F(Binconv, AtATerminalTabCompletesFileNamesAndFolders)
@@ -388,9 +407,15 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"CtrlLeftAndCtrlRight", "n.bi\033[1;5Di\033[1;5Cn"},
         EditCase{"AltLeftAndAltRight", "n.bi\033[1;3Di\033[1;3Cn"},
         EditCase{"CtrlDeleteDeletesTheNextWord", "junk in.bin\033[H\033[3;5~"},
+        // rxvt-unicode's Ctrl and Alt with Left and Right, and its Ctrl-Delete.
+        EditCase{"RxvtCtrlLeftAndCtrlRight", "n.bi\033Odi\033Ocn"},
+        EditCase{"RxvtAltLeftAndAltRight", "n.bi\033\033[Di\033\033[Cn"},
+        EditCase{"RxvtCtrlDelete", "junk in.bin\033[H\033[3^"},
+        // Ctrl-W deletes back to the blank before the cursor, whatever the characters.
+        EditCase{"CtrlWBackToThePreviousBlank", "in.bin caf\x65\xCC\x81/x.y-z\x17"},
         // Every other key beeps and changes nothing.
         EditCase{"EscThenX", "in\033x.bin"},
-        EditCase{"MetaKeys", "in\033b\033f\033.\033\x7f\033\033[D\033\xC3\xA9.bin"},
+        EditCase{"MetaKeys", "in\033b\033f\033.\033\x7f\033\033[A\033\xC3\xA9.bin"},
         EditCase{"ControlKeysOutsideTheTable", "in\x02\x06\x14\x0e\x10\x18\x18\x16\x0c.bin"},
         EditCase{"C1Controls", "in\xC2\x88\xC2\x9B.bin"},
         EditCase{"UnboundSequences",
@@ -426,7 +451,8 @@ TEST_P(KeysOutsideTheTable, BeepWhenPressed)
 INSTANTIATE_TEST_SUITE_P(
     AtATerminal, KeysOutsideTheTable,
     testing::Values(EditCase{"F1", "\033OP"}, EditCase{"CtrlT", "\x14"}, EditCase{"AltX", "\033x"},
-                    EditCase{"C1Control", "\xC2\x88"},
+                    // Esc alone beeps after a short wait; the next key then acts as usual.
+                    EditCase{"EscAlone", "\033"}, EditCase{"C1Control", "\xC2\x88"},
                     // Bytes that can begin no UTF-8 character are refused as they come.
                     EditCase{"LeadByteF5", "\xF5"}, EditCase{"StrayContinuationByte", "\x80"}),
     [](const testing::TestParamInfo<EditCase>& param_info) { return param_info.param.label; });
@@ -434,7 +460,8 @@ INSTANTIATE_TEST_SUITE_P(
 class DataNameKeys : public Binconv, public testing::WithParamInterface<EditCase> {};
 
 // No key but the space bar puts a blank into the line: Tab at the data-name prompt, where nothing
-// is completed, beeps, and quoted insert is no key of the table.
+// is completed, beeps, and quoted insert is no key of the table. (A pasted Tab is a blank, as
+// piped: see PastedAnswers.)
 TEST_P(DataNameKeys, PutNoBlankIntoTheLine)
 {
     const std::string in_file = sample_bytes(64);
@@ -452,8 +479,7 @@ TEST_P(DataNameKeys, PutNoBlankIntoTheLine)
 
 INSTANTIATE_TEST_SUITE_P(Keys, DataNameKeys,
                          testing::Values(EditCase{"Tab", "NA\tME"},
-                                         EditCase{"QuotedInsertTab", "NA\x16\tME"},
-                                         EditCase{"PastedTab", "\033[200~NA\tME\033[201~"}),
+                                         EditCase{"QuotedInsertTab", "NA\x16\tME"}),
                          [](const testing::TestParamInfo<EditCase>& param_info) {
                              return param_info.param.label;
                          });
@@ -647,6 +673,129 @@ TEST_F(Binconv, AtATerminalASequenceEndsTheSearchWhole)
     EXPECT_TRUE(read_file(file("in.bin.out")) == expected_out_file(in_file, "N")) << run.screen;
 }
 
+// The caller's own terminal mode comes back exactly, however the tool ends.
+struct ModeCase {
+    std::string label;
+    std::vector<Step> steps;
+    int status;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CallersMode : public Binconv, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(CallersMode, IsPutBackExactlyOnEveryEnd)
+{
+    write_file(file("in.bin"), sample_bytes(64));
+    const auto callers = [](termios& mode) {
+        mode.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | ECHOCTL);
+        mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+    };
+
+    const TerminalRun run = run_at_terminal(work_, GetParam().steps, {.caller_mode = callers});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, GetParam().status) << run.screen;
+    EXPECT_EQ(run.before.c_lflag & (ECHO | ICANON | ISIG), 0U);
+    EXPECT_TRUE(same_mode(run.before, run.after)) << "the caller's mode was not put back";
+    EXPECT_TRUE(paste_left_off(run.screen)) << run.screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtATerminal, CallersMode,
+    testing::Values(
+        ModeCase{"AfterTheLastAnswer", {{"Input In-File Name:", "in.bin N out.bin\n"}}, 0},
+        ModeCase{"AfterCtrlD", {{"Input In-File Name:", "\x04"}}, 1},
+        ModeCase{"AfterAFailure", {{"Input In-File Name:", "missing.bin\n"}}, 1},
+        ModeCase{"AfterCtrlC", {{"Input In-File Name:", "in\x03"}}, 128 + SIGINT}),
+    [](const testing::TestParamInfo<ModeCase>& param_info) { return param_info.param.label; });
+
+// Opens a FIFO for writing once its reader has opened it, and writes the bytes.
+bool feed_fifo(const fs::path& fifo, const std::string& bytes)
+{
+    for (int i = 0; i < 10000; ++i) {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            const bool written =
+                write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            return close(fd) == 0 && written;
+        }
+        usleep(1000);
+    }
+    return false;
+}
+
+// The terminal stays in the editor's mode between prompts: keys typed while the in-file is read
+// (a FIFO here) are not echoed by the terminal, and show once, at the next prompt.
+TEST_F(Binconv, AtATerminalKeysTypedWhileTheInFileIsReadShowOnceAtTheNextPrompt)
+{
+    const std::string in_file = sample_bytes(64);
+    ASSERT_EQ(mkfifo(file("in.fifo").c_str(), 0600), 0);
+    bool fed = false;
+
+    const TerminalRun run =
+        run_at_terminal(work_, {{"Input In-File Name:", "in.fifo\n"},
+                                {"in.fifo\r\n", "NAME\033[D\033[D\n", 0,
+                                 [&] { fed = feed_fifo(file("in.fifo"), in_file); }},
+                                {"Input Out FileName:", "out.bin\n"}});
+
+    EXPECT_TRUE(fed);
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_NE(run.screen.find(edited("Input Data Name   :", "NAME")), std::string::npos)
+        << run.screen;
+    EXPECT_EQ(run.screen.find("NAME"), run.screen.rfind("NAME")) << run.screen;
+    EXPECT_EQ(run.screen.find("[D"), std::string::npos) << run.screen;
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+}
+
+class ShownAsTyped : public Binconv, public testing::WithParamInterface<EditCase> {};
+
+// Every character of the line reaches the screen as typed: marks that combine, joiners, a
+// byte-order mark and characters newer than the C library's tables.
+TEST_P(ShownAsTyped, OnTheScreenAndInTheAnswer)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "in.bin\n"},
+                                                    {"Input Data Name   :", GetParam().keys + "\n"},
+                                                    {"Input Out FileName:", "out.bin\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_NE(run.screen.find(edited("Input Data Name   :", GetParam().keys)), std::string::npos)
+        << run.screen;
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, GetParam().keys));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtATerminal, ShownAsTyped,
+    testing::Values(EditCase{"NewerThanTheCLibrary", "\xF0\x9F\xA9\xB7"},
+                    EditCase{"CombiningAccent", "cafe\xCC\x81"},
+                    EditCase{"ZwjSequence", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"},
+                    EditCase{"ByteOrderMark", "\xEF\xBB\xBFx"}),
+    [](const testing::TestParamInfo<EditCase>& param_info) { return param_info.param.label; });
+
+// Ctrl-R searches by characters: one whose low byte is a control's (U+010D, 0x0D) is searched
+// for, and does not end the search.
+TEST_F(Binconv, AtATerminalTheSearchTakesEveryCharacter)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("\xC4\x8D.bin"), in_file);
+
+    const TerminalRun run =
+        run_at_terminal(work_, {{"Input In-File Name:", "\xC4\x8D.bin\n"},
+                                {"Input Data Name   :", "N\n"},
+                                {"Input Out FileName:", "\x12\xC4\x8D\033[4~.out\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(read_file(file("\xC4\x8D.bin.out")) == expected_out_file(in_file, "N"));
+}
+
 TEST_F(Binconv, AtATerminalASignalEndsTheToolAloneAndRestoresTheTerminal)
 {
     const TerminalRun run = run_at_terminal(
@@ -659,15 +808,17 @@ TEST_F(Binconv, AtATerminalASignalEndsTheToolAloneAndRestoresTheTerminal)
     EXPECT_TRUE(paste_left_off(run.screen)) << run.screen;
 }
 
+// No terminal description is needed: a terminal that the system does not know (one of today's,
+// without ncurses-term) edits with the same keys, quietly.
 TEST_F(Binconv, AtAnUnknownTerminalTheRunWorksQuietly)
 {
     const std::string in_file = sample_bytes(64);
     write_file(file("in.bin"), in_file);
     const fs::path err = root_ / "stderr";
 
-    const TerminalRun run =
-        run_at_terminal(work_, {{"Input In-File Name:", "in.bin N out.bin\n"}},
-                        {.term = "unknown-term", .stderr_path = err, .editor = false});
+    const TerminalRun run = run_at_terminal(
+        work_, {{"Input In-File Name:", "i.bin\033[D\033[D\033[D\033[Dn\033[F N out.bin\n"}},
+        {.term = "unknown-term", .stderr_path = err});
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
@@ -829,8 +980,13 @@ TEST_P(ScreenRows, ShowTheAnswerWholeInItsPlace)
     ASSERT_TRUE(start(60)) << "no prompt";
     static_cast<void>(tmux({"send-keys", "-l", answer_typed}));
     ASSERT_TRUE(wait_for([this] { return rows()[3] == std::string(19, 'b'); }));
-    for (const std::vector<std::string>& command : GetParam().after)
-        static_cast<void>(tmux(command));
+    // "wait-cursor" waits until the tool has drawn the keys before: the cursor is at the place.
+    for (const std::vector<std::string>& command : GetParam().after) {
+        if (command.front() == "wait-cursor")
+            ASSERT_TRUE(wait_for([&] { return cursor() == command.back() + "\n"; })) << cursor();
+        else
+            static_cast<void>(tmux(command));
+    }
     // A signal is sent once the keys before it have moved the cursor to the start of the line.
     if (GetParam().signal != 0) {
         ASSERT_TRUE(wait_for([this] { return cursor() == "19,1\n"; }));
@@ -857,13 +1013,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"ABOVE", wider_first_row, std::string(39, 'b') + "c"},
                    "40,2"},
         // 50 characters back the cursor is on the middle row, and on the first once wider.
-        ScreenCase{"WiderWithTheCursorOnAnEarlierRow",
-                   {{"send-keys", "-N", "50", "Left"}, wider, {"send-keys", "c"}},
-                   {"ABOVE",
-                    "Input In-File Name:" + std::string(60, 'a') + std::string(10, 'b') + "c" +
-                        std::string(10, 'b'),
-                    std::string(40, 'b')},
-                   "90,1"},
+        ScreenCase{
+            "WiderWithTheCursorOnAnEarlierRow",
+            {{"send-keys", "-N", "50", "Left"}, {"wait-cursor", "29,2"}, wider, {"send-keys", "c"}},
+            {"ABOVE",
+             "Input In-File Name:" + std::string(60, 'a') + std::string(10, 'b') + "c" +
+                 std::string(10, 'b'),
+             std::string(40, 'b')},
+            "90,1"},
         // tmux keeps the cursor's row and moves the rows above into its scrollback, where
         // "ABOVE" goes: the line starts on the window's top row.
         ScreenCase{
@@ -888,5 +1045,143 @@ INSTANTIATE_TEST_SUITE_P(
                    "2,5",
                    SIGTERM}),
     [](const testing::TestParamInfo<ScreenCase>& param_info) { return param_info.param.label; });
+
+} // namespace
+
+namespace {
+
+// A row of the screen, from the window's top.
+std::size_t row_showing(const std::vector<std::string>& rows, const std::string& text)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i] == text)
+            return i;
+    return rows.size();
+}
+
+// NFD é is one character on screen: Left steps over it whole, and the line shows exactly what is
+// in it.
+TEST_F(OnAScreen, AMarkThatCombinesStaysWithItsBase)
+{
+    ASSERT_TRUE(start(60)) << "no prompt";
+    static_cast<void>(tmux({"send-keys", "-l", "cafe\xCC\x81.bin"}));
+    static_cast<void>(tmux({"send-keys", "-N", "5", "Left"}));
+    static_cast<void>(tmux({"send-keys", "-l", "X"}));
+
+    const std::string expected = "Input In-File Name:cafXe\xCC\x81.bin";
+    EXPECT_TRUE(wait_for([&] { return rows(false)[1] == expected; })) << rows(false)[1];
+    EXPECT_EQ(cursor(), "23,1\n");
+}
+
+// After Ctrl-Z, bg and fg the line is drawn once, where the shell left the cursor, and nothing
+// while the tool is in the background.
+TEST_F(OnAScreen, AfterStopBackgroundAndForegroundTheLineIsDrawnOnce)
+{
+    ASSERT_TRUE(start(60)) << "no prompt";
+    static_cast<void>(tmux({"send-keys", "-l", "abc"}));
+    ASSERT_TRUE(wait_for([this] { return rows(false)[1] == "Input In-File Name:abc"; }));
+    static_cast<void>(tmux({"send-keys", "C-z"}));
+    ASSERT_TRUE(wait_for([this] { return rows(false)[3] == "$"; })) << rows(false)[3];
+    static_cast<void>(tmux({"send-keys", "-l", "bg"}));
+    static_cast<void>(tmux({"send-keys", "Enter"}));
+    ASSERT_TRUE(wait_for([this] { return rows(false)[5] == "$"; })) << rows(false)[5];
+    static_cast<void>(tmux({"send-keys", "-l", "fg"}));
+    static_cast<void>(tmux({"send-keys", "Enter"}));
+    ASSERT_TRUE(wait_for([this] { return rows(false)[7] == "Input In-File Name:abc"; }))
+        << rows(false)[7];
+    static_cast<void>(tmux({"send-keys", "-l", "d"}));
+
+    const std::vector<std::string> expected = {"ABOVE",
+                                               "Input In-File Name:abc",
+                                               "[1]+  Stopped                 sh start.sh",
+                                               "$ bg",
+                                               "[1]+ sh start.sh &",
+                                               "$ fg",
+                                               "sh start.sh",
+                                               "Input In-File Name:abcd",
+                                               "",
+                                               "",
+                                               "",
+                                               ""};
+    EXPECT_TRUE(wait_for([&] { return rows(false) == expected; }));
+    EXPECT_EQ(rows(false), expected);
+    EXPECT_EQ(cursor(), "23,7\n");
+}
+
+// More candidates than fit the window: the question, drawn again after a resize, then the list
+// a page at a time with --More--, and the line below it.
+TEST_F(OnAScreen, ALongListAsksAndPages)
+{
+    for (int i = 0; i < 200; ++i)
+        write_file(file("f" + std::to_string(1000 + i)), "");
+    ASSERT_TRUE(start(40)) << "no prompt";
+    static_cast<void>(tmux({"send-keys", "-l", "f\t\t"}));
+    const std::string question = "Display all 200 possibilities? (y or n)";
+    ASSERT_TRUE(wait_for([&] { return rows(false)[2] == question; })) << rows(false)[2];
+    static_cast<void>(tmux({"resize-window", "-x", "50", "-y", std::to_string(window_rows)}));
+    ASSERT_TRUE(wait_for([&] { return cursor() == "39,2\n" && rows(false)[2] == question; }))
+        << cursor() << rows(false)[2];
+    // Another key than y, n, Space or q beeps, and the question stays.
+    static_cast<void>(tmux({"send-keys", "-l", "xy"}));
+    ASSERT_TRUE(wait_for([this] { return rows(false)[window_rows - 1] == "--More--"; }));
+    // Listed in the window's new width, 50 columns: 7 names a row, 29 rows; 11 rows a page.
+    EXPECT_EQ(rows(false)[window_rows - 2], "f1010  f1039  f1068  f1097  f1126  f1155  f1184");
+    static_cast<void>(tmux({"send-keys", "Space"}));
+    ASSERT_TRUE(wait_for([this] {
+        return rows(false)[window_rows - 2].starts_with("f1021") &&
+               rows(false)[window_rows - 1] == "--More--";
+    })) << rows(false)[window_rows - 2];
+    static_cast<void>(tmux({"send-keys", "Enter"}));
+    ASSERT_TRUE(wait_for([this] { return rows(false)[window_rows - 2].starts_with("f1022"); }));
+    static_cast<void>(tmux({"send-keys", "-l", "q"}));
+    EXPECT_TRUE(wait_for([this] {
+        return rows(false)[window_rows - 2].starts_with("f1022") &&
+               rows(false)[window_rows - 1] == "Input In-File Name:f1";
+    })) << rows(false)[window_rows - 1];
+}
+
+std::string repeated(const std::string& text, std::size_t times)
+{
+    std::string all;
+    for (std::size_t i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+// A line of wide characters, one of which did not fit a row's last column, drawn again after
+// the window is made narrower: each row counted as the terminal fills it, and no copy left.
+TEST_F(OnAScreen, NarrowerWithWideCharactersLeavesNoCopy)
+{
+    const std::string wide = "\xE6\x96\x87";
+    ASSERT_TRUE(start(60)) << "no prompt";
+    static_cast<void>(tmux({"send-keys", "-l", repeated(wide, 30)}));
+    ASSERT_TRUE(wait_for([&] { return rows()[2] == repeated(wide, 10); })) << rows()[2];
+    static_cast<void>(tmux({"resize-window", "-x", "41", "-y", std::to_string(window_rows)}));
+    static_cast<void>(tmux({"send-keys", "-l", "c"}));
+
+    std::vector<std::string> expected = {"ABOVE", "Input In-File Name:" + repeated(wide, 11),
+                                         repeated(wide, 19) + "c"};
+    expected.resize(window_rows);
+    EXPECT_TRUE(wait_for([&] { return rows() == expected; }));
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(cursor(), "39,2\n");
+}
+
+// A line taller than the window: Home shows the line's start with the cursor on it, and what is
+// typed there shows.
+TEST_F(OnAScreen, ALineTallerThanTheWindowKeepsTheCursorInSight)
+{
+    ASSERT_TRUE(start(20)) << "no prompt";
+    static_cast<void>(tmux({"send-keys", "-l", std::string(300, 'a')}));
+    ASSERT_TRUE(wait_for([this] { return cursor() == "19,11\n"; })) << cursor();
+    static_cast<void>(tmux({"send-keys", "Home"}));
+    static_cast<void>(tmux({"send-keys", "-l", "X"}));
+
+    EXPECT_TRUE(wait_for([this] {
+        const std::vector<std::string> shown = rows(false);
+        const std::size_t row = row_showing(shown, "Input In-File Name:X");
+        return row < shown.size() && cursor() == "0," + std::to_string(row + 1) + "\n";
+    })) << cursor();
+}
 
 } // namespace

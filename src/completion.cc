@@ -4,18 +4,7 @@
 
 #include "binconv.h"
 #include "report.h"
-
-namespace {
-
-// Characters, not bytes: how wide a name shown in plain UTF-8 is, near enough for columns.
-std::size_t shown_width(std::string_view shown)
-{
-    return static_cast<std::size_t>(std::count_if(shown.begin(), shown.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0U) != 0x80;
-    }));
-}
-
-} // namespace
+#include "unicode_text.h"
 
 std::vector<std::string> completion_candidates(std::string_view prefix,
                                                const std::vector<std::string>& names)
@@ -57,7 +46,7 @@ std::string candidate_columns(const std::vector<std::string>& names, std::size_t
     std::size_t widest = 0;
     for (const std::string& name : names) {
         shown.push_back(shown_name(name));
-        widest = std::max(widest, shown_width(shown.back()));
+        widest = std::max(widest, text_width(shown.back()));
     }
     const std::size_t columns = std::max<std::size_t>(1, (width + gap) / (widest + gap));
     const std::size_t rows = (shown.size() + columns - 1) / columns;
@@ -66,7 +55,7 @@ std::string candidate_columns(const std::vector<std::string>& names, std::size_t
         for (std::size_t i = row; i < shown.size(); i += rows) {
             text += shown[i];
             if (i + rows < shown.size())
-                text.append(widest + gap - shown_width(shown[i]), ' ');
+                text.append(widest + gap - text_width(shown[i]), ' ');
         }
         text += "\r\n";
     }

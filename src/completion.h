@@ -18,6 +18,7 @@ std::vector<std::string> completion_candidates(std::string_view prefix,
 // The longest start that all the names share, cut at a character boundary.
 std::string common_start(const std::vector<std::string>& names);
 
-// The names as a shell lists them, in columns read downwards to fit the width, each shown as in
-// messages, so that none can act on the terminal; each line ends in "\r\n".
+// The names as a shell lists them, in columns read downwards to fit the width in the columns the
+// terminal gives them, each shown as in messages, so that none can act on the terminal; each
+// line ends in "\r\n".
 std::string candidate_columns(const std::vector<std::string>& names, std::size_t width);

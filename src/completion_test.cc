@@ -38,6 +38,14 @@ TEST(CandidateColumns, ListsDownwardsAndEscapesEveryName)
     EXPECT_EQ(list.find('\033'), std::string::npos);
 }
 
+// East Asian wide characters take two columns each: the columns are padded by what is seen.
+TEST(CandidateColumns, MeasuresNamesInColumnsOnScreen)
+{
+    EXPECT_EQ(candidate_columns({"a.bin", "b.bin", "\u6587\u4EF6.bin"}, 20),
+              "a.bin     \u6587\u4EF6.bin\r\nb.bin\r\n");
+    EXPECT_EQ(candidate_columns({"cafe\u0301", "x"}, 10), "cafe\u0301  x\r\n");
+}
+
 TEST(CandidateColumns, OneNamePerLineWhenTheyAreWide)
 {
     EXPECT_EQ(candidate_columns({"aaaa", "bbbb"}, 5), "aaaa\r\nbbbb\r\n");

@@ -1,6 +1,6 @@
 // binconv: editing the answer line at a terminal. One source per kind of system implements it:
-// line_editor_libedit.cc where libedit is; on Windows, whose console edits lines itself,
-// platform_win32.cc reads the edited line from the console.
+// line_editor_posix.cc on POSIX systems, with the tool's own editor; on Windows, whose console
+// edits lines itself, platform_win32.cc reads the edited line from the console.
 #pragma once
 
 #include <optional>
@@ -16,3 +16,7 @@ bool start_line_editor();
 // at the end of input (Ctrl-D on an empty line). With complete_names, Tab completes the file
 // name under the cursor.
 std::optional<std::string> edit_line(std::string_view prompt, bool complete_names);
+
+// Gives the terminal back as it was found, once the last answer is in. (It is also given back
+// at exit and on a signal that ends or stops the tool.)
+void end_line_editor();

@@ -484,6 +484,9 @@ bool start_line_editor()
     return is_console(STD_INPUT_HANDLE);
 }
 
+// The console's own mode is never changed: nothing to give back.
+void end_line_editor() {}
+
 std::optional<std::string> edit_line(std::string_view prompt, bool /*complete_names*/)
 {
     write_console(stdout, prompt);

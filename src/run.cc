@@ -65,6 +65,8 @@ int run_binconv()
     const file_start read = read_in_file(in_file_name, image);
     const std::string data_name = ask_answer("Input Data Name   :", "data name", false);
     const std::string out_file_name = ask_answer("Input Out FileName:", "out-file name", true);
+    if (edited)
+        end_line_editor();
     check_file_name(out_file_name, "out-file name");
     write_out_file(out_file_name, image.data(), convert_in_file(image, read.count, data_name),
                    read.permissions);

@@ -1,0 +1,29 @@
+// libFuzzer target: any bytes, fed in pieces, decode to whole keys without reading past the
+// input, and every text key is UTF-8 without controls.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "key_decoder.h"
+#include "report.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    key_decoder decoder;
+    // The first byte chooses how the rest is split between reads.
+    const std::size_t piece = size == 0 ? 1 : (data[0] % 7U) + 1;
+    for (std::size_t at = size == 0 ? 0 : 1; at < size; at += piece) {
+        const std::size_t n = std::min(piece, size - at);
+        decoder.pending.append(reinterpret_cast<const char*>(data + at), n);
+        while (const std::optional<key> k = next_key(decoder)) {
+            if (k->kind == key_kind::text &&
+                (k->text.empty() || !is_valid_utf8(k->text) || shown_name(k->text) != k->text))
+                std::abort();
+        }
+        if (awaits_escape(decoder))
+            static_cast<void>(take_lone_escape(decoder));
+    }
+    return 0;
+}

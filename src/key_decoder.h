@@ -1,0 +1,54 @@
+// binconv: the bytes a terminal sends, as whole keys: UTF-8 characters, control keys, escape
+// sequences (ECMA-48's grammar, with the forms of xterm, VT220, rxvt and the Linux console),
+// and pasted text framed by bracketed-paste markers.
+#pragma once
+
+#include <optional>
+#include <string>
+
+enum class key_kind : unsigned char {
+    text, // characters to insert: one typed character, or a run of pasted ones
+    enter,
+    tab,
+    backspace,
+    delete_next,
+    left,
+    right,
+    word_left,
+    word_right,
+    home,
+    end,
+    insert,
+    up,
+    down,
+    kill_before,      // Ctrl-U
+    kill_after,       // Ctrl-K
+    kill_word_before, // Ctrl-W
+    kill_word_after,  // Ctrl-Delete
+    search,           // Ctrl-R
+    end_or_delete,    // Ctrl-D
+    escape,           // Esc alone
+    refused,          // anything else: a key outside the table, Alt with a key, a broken byte
+};
+
+struct key {
+    key_kind kind = key_kind::refused;
+    std::string text{}; // for text keys, valid UTF-8 holding no control character
+    bool pasted = false;
+};
+
+// The bytes received and not yet taken as keys, and whether they are inside a paste.
+struct key_decoder {
+    std::string pending;
+    bool pasting = false;
+    bool after_pasted_cr = false; // a pasted CR LF is one line end
+};
+
+// Takes the next whole key off the front of the pending bytes, or nothing when they hold only
+// the beginning of one (or nothing at all). Paste markers are taken without a key of their own.
+std::optional<key> next_key(key_decoder& decoder);
+
+// Whether the pending bytes are Esc that nothing else has followed yet: the first is Esc alone
+// if nothing follows within a short wait, and then taken by take_lone_escape.
+bool awaits_escape(const key_decoder& decoder);
+key take_lone_escape(key_decoder& decoder);
