@@ -812,11 +812,11 @@ async function wordsBroken(page, selector) {
         const range = document.createRange();
         range.setStart(node, i);
         range.setEnd(node, i + 1);
-        // A character at the start of a line may also have an empty box at the end of the one before.
+        // A character at the start of a line may also have an empty box at the end of the one before,
+        // and a blank that ends a line may have none of its own.
         const rect = [...range.getClientRects()].find((box) => box.width > 0);
-        if (!rect) continue;
-        if (top !== null && rect.top > top + 1 && !/[._\- ]/.test(before)) broken.push(cell.textContent.slice(0, 40) + " after " + before);
-        top = rect.top;
+        if (rect && top !== null && rect.top > top + 1 && !/[._\- ]/.test(before)) broken.push(cell.textContent.slice(0, 40) + " after " + before);
+        if (rect) top = rect.top;
         before = node.data[i];
       }
     }
