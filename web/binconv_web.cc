@@ -3,7 +3,6 @@
 // the command-line tool shares.
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -185,15 +184,6 @@ std::string stem_of(std::string_view name)
     return std::string(dot == 0 || dot == std::string_view::npos ? name : name.substr(0, dot));
 }
 
-std::string lower_case(std::string_view name)
-{
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    });
-    return lower;
-}
-
 // Whether the out-file name that the example scripts give an in-file can be used in this batch.
 bool batch_name_usable(const std::string& out)
 {
@@ -207,15 +197,6 @@ bool batch_name_usable(const std::string& out)
         return false;
     }
     return true;
-}
-
-std::string read_reason(std::string_view error_name, std::string_view error_message)
-{
-    if (error_name == "NotFoundError")
-        return "it is no longer there";
-    if (error_name == "NotReadableError")
-        return "it was changed, or cannot be read, since it was chosen: choose it again";
-    return std::string(error_message);
 }
 
 } // namespace
@@ -304,13 +285,15 @@ std::size_t convert(std::size_t read, int chosen)
     return length;
 }
 
-// The failure for an in-file (or, checked, an out-file) that the browser could not read: the
-// error's name and message as the browser gives them, or a folder.
-void read_failure(int out_file, const char* error_name, const char* error_message)
+// The failure for an in-file (or, checked, an out-file) that the browser could not read when it was
+// chosen. Browsers give different errors, and some a text of their own, for the same cause: the
+// page tells them all alike.
+void read_failure(int out_file)
 {
     clear_texts();
     const std::string what = out_file != 0 ? "cannot read out-file" : "cannot read in-file";
-    fail(in_file_field, what, told_name(in_file_slot), read_reason(error_name, error_message));
+    fail(in_file_field, what, told_name(in_file_slot),
+         "the browser cannot read it (moved, deleted, or not readable): choose it again");
 }
 
 void folder_failure(int out_file)
@@ -369,6 +352,14 @@ void batch_summary(std::size_t converted, std::size_t total, std::size_t zip_siz
         fail(in_file_field,
              "cannot convert " + std::to_string(total - converted) + " of " + in_files, "",
              "the table says why");
+}
+
+// The failure for several files dropped onto the checker at once, which checks one.
+void several_checked(std::size_t count)
+{
+    clear_texts();
+    fail(in_file_field, "cannot check " + std::to_string(count) + " files at once", "",
+         "choose or drop one out-file");
 }
 
 // Where the page puts the first bytes of a file to check, at most out_header_size of them.

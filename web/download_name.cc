@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "report.h"
@@ -24,7 +25,8 @@ constexpr std::array<code_point_range, 21> format_characters{{
     {0xE0020, 0xE007F},
 }};
 
-// The white space beyond ASCII's blanks, which browsers replace at either end of a name.
+// The white space beyond ASCII's blanks, which browsers drop at either end of a name; all but the
+// ideographic space are also replaced, or dropped, anywhere in it.
 constexpr std::array<code_point_range, 7> other_white_space{{
     {0x00A0, 0x00A0},
     {0x1680, 0x1680},
@@ -34,10 +36,18 @@ constexpr std::array<code_point_range, 7> other_white_space{{
     {0x205F, 0x205F},
     {0x3000, 0x3000},
 }};
+constexpr std::span<const code_point_range> replaced_white_space =
+    std::span(other_white_space).first<other_white_space.size() - 1>();
 
-// Characters that no file name may hold on some system, and the ends that some systems drop.
-constexpr std::string_view reserved_characters = "\"*:<>?|";
-constexpr std::string_view dropped_ends = ".~";
+// Characters that no file name may hold on some system, or that a browser replaces ('%', which
+// one reads as the start of an escape, and '~'), and the end that some systems drop.
+constexpr std::string_view reserved_characters = "\"%*:<>?|~";
+constexpr std::string_view dropped_ends = ".";
+
+// Extensions of files that a desktop runs or follows when opened: browsers save a download named
+// so under another name, or with another extension added.
+constexpr std::array<std::string_view, 5> unsafe_extensions{".desktop", ".lnk", ".local", ".scf",
+                                                            ".url"};
 
 // The names that Windows opens as devices, in any letter case and whatever follows them after a
 // dot: a browser there saves a download named so under another name.
@@ -46,8 +56,7 @@ constexpr std::array<std::string_view, 22> device_names{
     "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9",
 };
 
-template <std::size_t count>
-bool is_in(char32_t c, const std::array<code_point_range, count>& ranges)
+bool is_in(char32_t c, std::span<const code_point_range> ranges)
 {
     return std::any_of(ranges.begin(), ranges.end(),
                        [c](const code_point_range& r) { return c >= r.first && c <= r.second; });
@@ -81,9 +90,23 @@ std::string character_fault(char32_t c)
         return "it holds the invisible character " + code_point_text(c);
     if (is_noncharacter(c))
         return "it holds the noncharacter " + code_point_text(c);
+    if (is_in(c, replaced_white_space))
+        return "it holds the blank " + code_point_text(c);
     if (c < 0x80 && reserved_characters.find(static_cast<char>(c)) != std::string_view::npos)
         return "it holds a '" + std::string(1, static_cast<char>(c)) + "'";
     return {};
+}
+
+std::string extension_fault(std::string_view name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return {};
+    const std::string extension = lower_case(name.substr(dot));
+    if (std::find(unsafe_extensions.begin(), unsafe_extensions.end(), extension) ==
+        unsafe_extensions.end())
+        return {};
+    return "it ends with '" + std::string(name.substr(dot)) + "'";
 }
 
 std::string end_fault(char32_t c, std::string_view end)
@@ -112,6 +135,15 @@ std::string device_fault(std::string_view name)
 
 } // namespace
 
+std::string lower_case(std::string_view name)
+{
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
+    return lower;
+}
+
 std::string download_name_fault(std::string_view name)
 {
     if (name.empty())
@@ -127,6 +159,8 @@ std::string download_name_fault(std::string_view name)
     std::string fault = end_fault(points->front(), "starts");
     if (fault.empty())
         fault = end_fault(points->back(), "ends");
+    if (fault.empty())
+        fault = extension_fault(name);
     return fault.empty() ? device_fault(name) : fault;
 }
 

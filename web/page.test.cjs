@@ -1,9 +1,11 @@
 "use strict";
-// The page in Debian's chromium, headless, as a person uses it: files chosen and dropped, names
-// typed, downloads compared byte for byte with the out-file written out by hand from its layout,
-// at phone widths, in dark and forced colours, checked by axe-core.
-// Run by CTest with BINCONV_PAGE (the page), NODE_PATH (the npm packages) and BINCONV_SCREENSHOTS
-// (where the pictures go) set.
+// The page in a browser, headless, as a person uses it: files chosen and dropped, names typed,
+// downloads compared byte for byte with the out-file written out by hand from its layout, at phone
+// widths, in dark and forced colours, checked by axe-core. The same tests run in each engine that
+// BINCONV_ENGINE names (chromium, the default, or firefox); what an engine cannot be made to do is
+// skipped, saying why.
+// Run by CTest with BINCONV_PAGE (the page), NODE_PATH (the npm packages), BINCONV_ENGINE and
+// BINCONV_SCREENSHOTS (where the pictures go) set.
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
@@ -11,26 +13,41 @@ const fs = require("node:fs");
 const http = require("node:http");
 const os = require("node:os");
 const path = require("node:path");
-const { chromium } = require("playwright-core");
+const engines = require("./page_engines.cjs");
 
 const pageUrl = "file://" + process.env.BINCONV_PAGE;
 const axeSource = fs.readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
 const screenshots = process.env.BINCONV_SCREENSHOTS;
-let browser;
-let work;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "binconv-page-"));
+const engine = engines.engine(process.env.BINCONV_ENGINE ?? "chromium", work);
 // Every request for anything but the page itself and what it makes: there must be none.
 const requests = [];
+// Each page's downloads, as saved() of its engine gives them.
+const savedBy = new WeakMap();
 
-before(async () => {
-  browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
-  work = fs.mkdtempSync(path.join(os.tmpdir(), "binconv-page-"));
-});
+before(() => engine.launch());
 
 after(async () => {
-  await browser.close();
-  fs.rmSync(work, { recursive: true, force: true });
+  await engine.close();
+  fs.rmSync(work, { recursive: true, force: true, maxRetries: 5 });
   assert.deepEqual(requests, [], "the page asked the network for something");
 });
+
+// A picture of the whole page, when pictures are asked for: chromium's under `name`, another
+// engine's under its name and `name`.
+async function screenshot(page, name) {
+  if (!screenshots) return;
+  const file = engine.name === "chromium" ? name : `${engine.name}-${name}`;
+  await page.screenshot({ path: path.join(screenshots, file), fullPage: true });
+}
+
+// Whether the engine can be made to do what a part of a test needs; if not, the test says so and
+// goes on without that part.
+function can(t, what) {
+  if (!engine.cannot[what]) return true;
+  t.diagnostic(`not in ${engine.name}: ${engine.cannot[what]}`);
+  return false;
+}
 
 // Bytes that differ from their neighbours, as the tool's own tests make them.
 function sampleBytes(size, seed = 1) {
@@ -67,100 +84,55 @@ function hexLines(bytes) {
   return lines.join("\n");
 }
 
-async function openPage({ ready = true, ...options } = {}) {
-  const context = await browser.newContext({ acceptDownloads: true, ...options });
-  await context.route("**/*", (route) => {
-    const url = route.request().url();
-    if (/^(file|data|blob):/.test(url)) return route.continue();
-    requests.push(url);
-    return route.abort();
-  });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("request", (request) => {
-    if (!/^(file|data|blob):/.test(request.url())) requests.push(request.url());
-  });
-  page.on("console", (line) => { if (line.type() === "error") errors.push(line.text()); });
-  page.on("pageerror", (error) => errors.push(String(error)));
-  await page.goto(pageUrl);
-  if (ready) await page.waitForFunction(() => !document.getElementById("convert").disabled);
-  return { page, errors, close: () => context.close() };
+// Opens the page (or `url`) in a fresh context of the engine, and waits until it can be used.
+// Every request for anything but the page itself and what it makes is told in `requests`, and
+// refused; `onRequest` may let some through instead.
+const refuse = (asked) => {
+  requests.push(asked);
+  return false;
+};
+async function openPage({ ready = true, url = pageUrl, onRequest = refuse, ...options } = {}) {
+  const opened = await engine.openPage({ onRequest, ...options });
+  savedBy.set(opened.page, opened.saved);
+  await opened.page.goto(url);
+  if (ready) await opened.page.waitForFunction(() => !document.getElementById("convert").disabled);
+  return opened;
 }
 
 const inFileBuffer = (file) => ({ name: file.name, mimeType: "application/octet-stream", buffer: Buffer.from(file.bytes) });
 
-// Leaves the page's downloads to chromium itself, as a person's browser saves them, into a folder
-// of their own. saved() waits until the downloads begun have ended, then gives the names of the
-// files in the folder, and empties it. With no download begun after a moment, it gives none.
-async function browserSaves(page) {
-  const folder = fs.mkdtempSync(path.join(work, "saved-"));
-  const session = await browser.newBrowserCDPSession();
-  const pageSession = await page.context().newCDPSession(page);
-  const { targetInfo } = await pageSession.send("Target.getTargetInfo");
-  await pageSession.detach();
-  let begun = 0;
-  const running = new Set();
-  session.on("Browser.downloadWillBegin", ({ guid }) => { ++begun; running.add(guid); });
-  session.on("Browser.downloadProgress", ({ guid, state }) => { if (state !== "inProgress") running.delete(guid); });
-  await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder,
-    browserContextId: targetInfo.browserContextId, eventsEnabled: true });
-  return async () => {
-    for (let waited = 0; (begun === 0 && waited < 300) || running.size > 0; waited += 20)
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    begun = 0;
-    const names = fs.readdirSync(folder);
-    for (const name of names) fs.rmSync(path.join(folder, name));
-    return names;
-  };
+// Presses Convert and waits until the page has said something. Returns the texts of the alert
+// and the status, the names of the files that the browser saved into its downloads folder, and
+// the first of them (its name, path and bytes), or null when there was none.
+async function pressConvert(page) {
+  await page.getByRole("button", { name: "Convert" }).click();
+  return outcome(page);
 }
 
-// Presses Convert and waits until the page has said something. Returns the download's name and
-// bytes (or null when there was none) and the texts of the alert and the status; with downloads
-// left to the browser (`saved` from browserSaves), the names of the files it saved instead.
-async function pressConvert(page, saved = null) {
-  let download = null;
-  const onDownload = (d) => { download = d; };
-  if (!saved) page.on("download", onDownload);
-  await page.getByRole("button", { name: "Convert" }).click();
+// What the page told, and what the browser saved, once the page has told something.
+async function outcome(page) {
   await page.waitForFunction(() => document.getElementById("failure").textContent !== "" ||
     document.getElementById("status").textContent !== "");
-  // A download, if any, has been started by now; let it arrive.
-  await page.waitForTimeout(100);
-  page.off("download", onDownload);
   const result = {
     alert: await page.locator("#failure").textContent(),
     status: await page.locator("#status").textContent(),
-    download: null,
   };
-  if (saved) result.saved = await saved();
-  if (download) {
-    result.download = { name: download.suggestedFilename(), path: await download.path() };
-    result.download.bytes = new Uint8Array(fs.readFileSync(result.download.path));
-  }
+  const files = await savedBy.get(page)(result.status.includes("Saved "));
+  result.saved = files.map((file) => file.name);
+  result.download = files[0] ?? null;
   return result;
 }
 
 // Fills the form and presses Convert; a file of null keeps what was chosen or dropped.
-async function convert(page, { file, dataName, outName }, saved = null) {
+async function convert(page, { file, dataName, outName }) {
   if (file) await page.getByLabel("In-file").setInputFiles(inFileBuffer(file));
   await page.getByLabel("Data name").fill(dataName);
   await page.getByLabel("Out-file name").fill(outName);
-  return pressConvert(page, saved);
+  return pressConvert(page);
 }
 
-// Drops what a person drags from elsewhere (real files or folders from a file manager, text from
-// another program) onto the element `selector`.
-async function drop(page, data, selector) {
-  await page.locator(selector).scrollIntoViewIfNeeded();
-  const box = await page.locator(selector).boundingBox();
-  const x = box.x + box.width / 2;
-  const y = box.y + box.height / 2;
-  const cdp = await page.context().newCDPSession(page);
-  for (const type of ["dragEnter", "dragOver", "drop"]) await cdp.send("Input.dispatchDragEvent", { type, x, y, data });
-  await cdp.detach();
-}
-
-const dropPaths = (page, paths, selector) => drop(page, { items: [], files: paths, dragOperationsMask: 1 }, selector);
+// Drops files or folders from a file manager onto the element `selector`.
+const dropPaths = (page, paths, selector) => engine.drop(page, { paths }, selector);
 
 // The field at fault is marked, described by the message, and has the focus.
 async function assertMarked(page, fieldId, messageId, label) {
@@ -171,8 +143,14 @@ async function assertMarked(page, fieldId, messageId, label) {
   assert.equal(await page.locator("[aria-invalid]").count(), 1, label);
 }
 
+// axe-core goes in as a script of the page's own, as the page's policy allows, in every engine.
 async function axeViolations(page) {
-  await page.evaluate(axeSource);
+  await page.evaluate((source) => {
+    const script = document.createElement("script");
+    script.textContent = source;
+    document.head.append(script);
+    script.remove();
+  }, axeSource);
   const result = await page.evaluate(() => axe.run());
   return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
 }
@@ -210,7 +188,10 @@ for (const c of cases) {
 
 test("choosing an in-file shows it and fills the names from its stem, except names typed", async () => {
   const { page, errors, close } = await openPage();
-  const choose = (name) => page.getByLabel("In-file").setInputFiles(inFileBuffer({ name, bytes: sampleBytes(40) }));
+  const choose = async (name) => {
+    await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name, bytes: sampleBytes(40) }));
+    await chosenShown(page, `Chosen: ${name} (40 bytes)`);
+  };
   const names = async () => [await page.getByLabel("Data name").inputValue(), await page.getByLabel("Out-file name").inputValue()];
   await choose("scene.v2.bin");
   assert.equal(await page.locator("#chosen").textContent(), "Chosen: scene.v2.bin (40 bytes)");
@@ -275,9 +256,10 @@ test("the out-file is told, and can be downloaded again from a link", async () =
   assert.equal(await page.getByRole("status").first().textContent(), "Saved again.out (421 bytes).");
   const link = page.getByRole("link", { name: "Download again.out again" });
   assert.ok(await link.isVisible());
-  const [again] = await Promise.all([page.waitForEvent("download"), link.click()]);
-  assert.equal(again.suggestedFilename(), "again.out");
-  assert.deepEqual(new Uint8Array(fs.readFileSync(await again.path())), expectedOutFile(inFile, "AGAIN"));
+  await link.click();
+  const [again] = await savedBy.get(page)(true);
+  assert.equal(again.name, "again.out");
+  assert.deepEqual(again.bytes, expectedOutFile(inFile, "AGAIN"));
   assert.deepEqual(errors, []);
   await close();
 });
@@ -295,7 +277,7 @@ test("a small fixture shows its out-header and fields", async () => {
   // The README's picture: a conversion, and its out-file checked.
   await page.getByLabel("Out-file", { exact: true }).setInputFiles({ name: "scene.out", mimeType: "application/octet-stream", buffer: Buffer.from(r.download.bytes) });
   await page.waitForFunction(() => document.getElementById("check-summary").textContent !== "");
-  if (screenshots) {
+  if (screenshots && engine.name === "chromium") {
     // The picture stops above the footer, whose version would outdate it at the next release.
     const footerTop = await page.evaluate(() => document.querySelector("footer").getBoundingClientRect().top + window.scrollY);
     await page.screenshot({ path: path.join(screenshots, "page.png"), fullPage: true,
@@ -350,14 +332,22 @@ const tooLongToSave = "longer than 244 bytes, the most that browsers save";
 const savedNames = [
   { name: "scene.out" },
   { name: "é日本語😀.out" },
-  { name: "a\u00a0b.out" },
-  { name: "a~b..c#;'.out" },
+  // What browsers change: '%', blanks beyond ASCII's anywhere, extensions marked as unsafe.
+  { name: "a%20b.out", reason: "it holds a '%'" + browserChanged },
+  { name: "a%b.out", reason: "it holds a '%'" + browserChanged },
+  ...["\u00a0", "\u1680", "\u2000", "\u200a", "\u202f", "\u205f"].map((blank) => (
+    { name: `a${blank}b.out`, reason: `it holds the blank U+${blank.codePointAt(0).toString(16).toUpperCase().padStart(4, "0")}` + browserChanged })),
+  ...["x.desktop", "X.LNK", "a.b.url", "y.scf", "z.Local"].map((name) => (
+    { name, reason: `it ends with '${name.slice(name.lastIndexOf("."))}'` + browserChanged })),
+  { name: "x.desktop.out" },
+  { name: "lnk" },
+  { name: "a-b..c#;'.out" },
   { name: "..", reason: "it starts with a '.'" + browserChanged },
   { name: ".", reason: "it starts with a '.'" + browserChanged },
   { name: ".hidden", reason: "it starts with a '.'" + browserChanged },
   { name: "trail.", reason: "it ends with a '.'" + browserChanged },
-  { name: "~x", reason: "it starts with a '~'" + browserChanged },
-  { name: "x.out~", reason: "it ends with a '~'" + browserChanged },
+  { name: "~x", reason: "it holds a '~'" + browserChanged },
+  { name: "a~b.out", reason: "it holds a '~'" + browserChanged },
   { name: "a:b.out", reason: "it holds a ':'" + browserChanged },
   { name: 'x*?<>|".out', reason: "it holds a '*'" + browserChanged },
   { name: "x?.out", reason: "it holds a '?'" + browserChanged },
@@ -368,11 +358,12 @@ const savedNames = [
   { name: "a\ufeffb", reason: "it holds the invisible character U+FEFF" + browserChanged },
   { name: "a\u{E0001}b", reason: "it holds the invisible character U+E0001" + browserChanged },
   { name: "a\ufdd0b", reason: "it holds the noncharacter U+FDD0" + browserChanged },
-  { name: "\u00a0x", reason: "it starts with the blank U+00A0" + browserChanged },
+  { name: "\u00a0x", reason: "it holds the blank U+00A0" + browserChanged },
+  { name: "a\u3000b.out" },
   { name: "x\u3000", reason: "it ends with the blank U+3000" + browserChanged },
   { name: "a\0b", shown: "a\\x00b", reason: "it holds a 0 byte" },
-  { name: "a\u2028b.out", shown: "a\\xE2\\x80\\xA8b.out", reason: "it holds U+2028, which the page does not show as typed" },
-  { name: "a\u2029b", shown: "a\\xE2\\x80\\xA9b", reason: "it holds U+2029, which the page does not show as typed" },
+  { name: "a\u2028b.out", shown: "a\\xE2\\x80\\xA8b.out", reason: "it holds the blank U+2028" + browserChanged },
+  { name: "a\u2029b", shown: "a\\xE2\\x80\\xA9b", reason: "it holds the blank U+2029" + browserChanged },
   // The longest name that chromium saves, and one byte more, in characters of one and of three bytes.
   { name: "a".repeat(240) + ".out" },
   { name: "日".repeat(80) + ".out" },
@@ -389,11 +380,10 @@ const savedNames = [
 ];
 
 test("an out-file name is saved by the browser exactly as typed, or refused saying why", async () => {
-  const { page, errors, close } = await openPage();
-  const saved = await browserSaves(page);
+  const { page, errors, saved, close } = await openPage();
   await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name: "in.bin", bytes: sampleBytes(50) }));
   for (const s of savedNames) {
-    const r = await convert(page, { file: null, dataName: "N", outName: s.name }, saved);
+    const r = await convert(page, { file: null, dataName: "N", outName: s.name });
     if (s.reason === undefined) {
       assert.equal(r.alert, "", s.name);
       assert.deepEqual(r.saved, [s.name]);
@@ -403,15 +393,17 @@ test("an out-file name is saved by the browser exactly as typed, or refused sayi
       assert.deepEqual(r.saved, [], s.name);
     }
   }
-  // The limit is chromium's own: a download under one byte more is cancelled.
-  for (const [name, files] of [["b".repeat(244), ["b".repeat(244)]], ["b".repeat(245), []]]) {
+  // The limit is chromium's own: a download under one byte more is cancelled there.
+  for (const [name, asTyped] of [["b".repeat(244), true], ["b".repeat(245), false]]) {
     await page.evaluate((name) => {
       const link = document.createElement("a");
       link.href = URL.createObjectURL(new Blob(["x"], { type: "application/octet-stream" }));
       link.download = name;
       link.click();
     }, name);
-    assert.deepEqual(await saved(), files, `${name.length} bytes`);
+    const files = (await saved(asTyped)).map((file) => file.name);
+    if (asTyped) assert.deepEqual(files, [name], `${name.length} bytes`);
+    else if (engine.name === "chromium") assert.deepEqual(files, [], `${name.length} bytes`);
   }
   assert.deepEqual(errors, []);
   await close();
@@ -471,49 +463,176 @@ test("names of two million characters neither break the page nor cost more than 
   await close();
 });
 
-test("an in-file changed or deleted after it was chosen is told, not read", async () => {
+// Waits until the page has read what was chosen: its "chosen" line says so and Convert can be used.
+async function chosenShown(page, line) {
+  await page.waitForFunction((line) => document.getElementById("chosen").textContent === line &&
+    !document.getElementById("convert").hasAttribute("aria-disabled"), line);
+}
+
+// A browser given the same file again may tell the page only "cancel": the next choice on the
+// chooser `id` is told so.
+const nextChoiceAsCancel = (page, id) => page.evaluate((id) => {
+  window.addEventListener("change", (event) => {
+    if (event.target.id !== id) return;
+    event.stopImmediatePropagation();
+    event.target.dispatchEvent(new Event("cancel"));
+  }, { capture: true, once: true });
+}, id);
+
+const unreadable = "the browser cannot read it (moved, deleted, or not readable): choose it again";
+
+test("what was chosen is what is converted; a file that cannot be read is told in the page's words", async () => {
   const { page, errors, close } = await openPage();
-  for (const [name, spoil, reason] of [
-    ["changed.bin", (file) => fs.writeFileSync(file, sampleBytes(50, 2)),
-      "it was changed, or cannot be read, since it was chosen: choose it again"],
-    ["deleted.bin", (file) => fs.rmSync(file), "it is no longer there"],
-  ]) {
-    const file = path.join(work, name);
-    fs.writeFileSync(file, sampleBytes(100, 3));
-    await page.getByLabel("In-file").setInputFiles(file);
-    spoil(file);
-    const r = await convert(page, { file: null, dataName: "N", outName: "out.bin" });
-    assert.equal(r.alert, `cannot read in-file '${name}': ${reason}`);
-    assert.equal(r.download, null);
-    await assertMarked(page, "in-file", "failure", name);
-  }
+  const file = path.join(work, "kept.bin");
+  const first = sampleBytes(100, 3);
+  fs.writeFileSync(file, first);
+  await page.getByLabel("In-file").setInputFiles(file);
+  await chosenShown(page, "Chosen: kept.bin (100 bytes)");
+  fs.writeFileSync(file, sampleBytes(9000, 4));
+  let r = await convert(page, { file: null, dataName: "N", outName: "out.bin" });
+  assert.equal(r.status, "Saved out.bin (221 bytes).");
+  assert.deepEqual(r.download.bytes, expectedOutFile(first, "N"));
+
+  // Chosen again, the file is taken afresh, however the browser tells it.
+  const second = sampleBytes(9000, 4);
+  await nextChoiceAsCancel(page, "in-file");
+  await page.getByLabel("In-file").setInputFiles(file);
+  await chosenShown(page, "Chosen: kept.bin (9000 bytes)");
+  r = await pressConvert(page);
+  assert.equal(r.status, "Saved out.bin (9121 bytes).");
+  assert.deepEqual(r.download.bytes, expectedOutFile(second, "N"));
+
+  // Gone by the time the page takes it.
+  fs.rmSync(file);
+  await page.getByLabel("In-file").evaluate((input) => input.dispatchEvent(new Event("change")));
+  await page.waitForFunction(() => document.getElementById("failure").textContent !== "");
+  assert.equal(await page.locator("#failure").textContent(), `cannot read in-file 'kept.bin': ${unreadable}`);
+  await assertMarked(page, "in-file", "failure", "gone");
+  r = await convert(page, { file: null, dataName: "N", outName: "out.bin" });
+  assert.equal(r.alert, `cannot read in-file 'kept.bin': ${unreadable}`);
+  assert.equal(r.download, null);
   assert.deepEqual(errors, []);
   await close();
 });
 
-test("a file dropped onto the page is shown and is the in-file; a folder is told", async () => {
+test("one conversion at a time: a second press saves nothing more, until something changes", async () => {
+  const { page, errors, saved, close } = await openPage();
+  await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name: "twice.bin", bytes: sampleBytes(50) }));
+  await chosenShown(page, "Chosen: twice.bin (50 bytes)");
+  await page.getByRole("button", { name: "Convert" }).dblclick();
+  await page.getByLabel("Out-file name").press("Enter");
+  await page.waitForFunction(() => document.getElementById("status").textContent !== "");
+  assert.deepEqual((await saved(true)).map((file) => file.name), ["twice.out"]);
+  assert.equal(await page.getByRole("button", { name: "Convert" }).getAttribute("aria-disabled"), "true");
+  assert.equal(await page.locator("#status").textContent(), "Saved twice.out (171 bytes).");
+  // A changed name is converted again.
+  const r = await convert(page, { file: null, dataName: "N", outName: "again.out" });
+  assert.deepEqual(r.saved, ["again.out"]);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("choosing another in-file during a batch ends it: nothing of it is shown or saved", async () => {
+  const { page, errors, close } = await openPage();
+  const many = Array.from({ length: 200 }, (_, i) => ({ name: `b${i}.bin`, bytes: sampleBytes(30, i + 1) }));
+  await page.getByLabel("In-file").setInputFiles(many.map(inFileBuffer));
+  await chosenShown(page, "200 in-files: b0.bin, b1.bin, b2.bin and 197 more; each converted with its stem as data name into <stem>.out");
+  // As soon as the batch has begun, another in-file is chosen.
+  await page.evaluate(() => {
+    const convert = document.getElementById("convert");
+    const observer = new MutationObserver(() => {
+      if (convert.getAttribute("aria-disabled") !== "true") return;
+      observer.disconnect();
+      const files = new DataTransfer();
+      files.items.add(new File([new Uint8Array(40).fill(7)], "other.bin"));
+      const input = document.getElementById("in-file");
+      input.files = files.files;
+      input.dispatchEvent(new Event("change"));
+    });
+    observer.observe(convert, { attributes: true });
+  });
+  await page.getByRole("button", { name: "Convert" }).click();
+  await chosenShown(page, "Chosen: other.bin (40 bytes)");
+  const r = await pressConvert(page);
+  assert.deepEqual(r.saved, ["other.out"]);
+  assert.equal(r.status, "Saved other.out (161 bytes).");
+  assert.equal(r.alert, "");
+  assert.equal(await page.locator("#batch").isHidden(), true);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("a thousand in-files: the chosen line stays short, the table lists them all", async () => {
+  const { page, errors, close } = await openPage();
+  const many = Array.from({ length: 1000 }, (_, i) => ({ name: `scene-${i}.bin`, bytes: sampleBytes(10, i + 1) }));
+  await page.getByLabel("In-file").setInputFiles(many.map(inFileBuffer));
+  await chosenShown(page, "1000 in-files: scene-0.bin, scene-1.bin, scene-2.bin and 997 more; each converted with its stem as data name into <stem>.out");
+  const r = await convertMany(page, many);
+  assert.equal(r.status, `Saved binconv-out.zip (${r.download.bytes.length} bytes): 1000 of 1000 in-files converted.`);
+  assert.equal(r.rows.length, 1000);
+  assert.deepEqual(r.rows[999], ["scene-999.bin", "scene-999.out", "131"]);
+  assert.equal(Object.keys(r.entries).length, 1000);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("the page takes what the browser put back into its choosers when it shows the page again", async () => {
+  const { page, errors, close } = await openPage();
+  // As a reload or Back leaves them: files in the choosers, and no event told.
+  await page.evaluate(() => {
+    for (const [id, name, size] of [["in-file", "back.bin", 30], ["check-file", "back.out", 20]]) {
+      const files = new DataTransfer();
+      files.items.add(new File([new Uint8Array(size).fill(1)], name));
+      document.getElementById(id).files = files.files;
+    }
+    window.dispatchEvent(new PageTransitionEvent("pageshow", { persisted: true }));
+  });
+  await chosenShown(page, "Chosen: back.bin (30 bytes)");
+  await page.waitForFunction(() => document.getElementById("check-summary").textContent !== "");
+  assert.equal(await page.locator("#check-summary").textContent(), "'back.out' is not an out-file: shorter than the 128-byte out-header.");
+  const r = await pressConvert(page);
+  assert.equal(r.status, "Saved back.out (151 bytes).");
+  // And the real Back: what the page shows of the in-file is what its chooser holds.
+  await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name: "left.bin", bytes: sampleBytes(30) }));
+  await page.goto("about:blank");
+  await page.goBack();
+  await page.waitForFunction(() => {
+    const convert = document.getElementById("convert");
+    return convert !== null && !convert.disabled && !convert.hasAttribute("aria-disabled");
+  });
+  const held = await page.getByLabel("In-file").evaluate((input) => [...input.files].map((file) => file.name));
+  assert.equal(await page.locator("#chosen").textContent(), held.length === 0 ? "" : `Chosen: ${held[0]} (30 bytes)`);
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("a file dropped onto the page is shown and is the in-file; a folder is told", async (t) => {
   const { page, errors, close } = await openPage();
   const inFile = sampleBytes(300, 11);
   fs.writeFileSync(path.join(work, "dropped.bin"), inFile);
   fs.mkdirSync(path.join(work, "photos"), { recursive: true });
   await dropPaths(page, [path.join(work, "dropped.bin")], "#convert-heading");
-  assert.equal(await page.locator("#chosen").textContent(), "Chosen: dropped.bin (300 bytes)");
+  await chosenShown(page, "Chosen: dropped.bin (300 bytes)");
   assert.equal(await page.getByLabel("In-file").evaluate((input) => input.files[0].name), "dropped.bin");
   let r = await convert(page, { file: null, dataName: "DROPPED", outName: "dropped.out" });
   assert.equal(r.alert, "");
   assert.deepEqual(r.download.bytes, expectedOutFile(inFile, "DROPPED"));
 
-  await dropPaths(page, [path.join(work, "photos")], "#convert-heading");
-  assert.equal(await page.locator("#chosen").textContent(), "Chosen: photos (a folder)");
-  r = await pressConvert(page);
-  assert.equal(r.alert, "cannot open in-file 'photos': it is a folder: choose or drop the files in it");
-  assert.equal(r.download, null);
-  await assertMarked(page, "in-file", "failure", "a folder");
+  if (can(t, "folderDrop")) {
+    await dropPaths(page, [path.join(work, "photos")], "#convert-heading");
+    await chosenShown(page, "Chosen: photos (a folder)");
+    r = await pressConvert(page);
+    assert.equal(r.alert, "cannot open in-file 'photos': it is a folder: choose or drop the files in it");
+    assert.equal(r.download, null);
+    await assertMarked(page, "in-file", "failure", "a folder");
+  }
 
   // Text dragged into a field is typed there, not taken for a file.
-  await page.getByLabel("Data name").fill("");
-  await drop(page, { items: [{ mimeType: "text/plain", data: "DRAGGED" }], dragOperationsMask: 1 }, "#data-name");
-  assert.equal(await page.getByLabel("Data name").inputValue(), "DRAGGED");
+  if (can(t, "textDrop")) {
+    await page.getByLabel("Data name").fill("");
+    await engine.drop(page, { text: "DRAGGED" }, "#data-name");
+    assert.equal(await page.getByLabel("Data name").inputValue(), "DRAGGED");
+  }
   assert.deepEqual(errors, []);
   await close();
 });
@@ -581,7 +700,7 @@ test("in a batch, names that cannot be answers or would collide are told, and th
     ["a b.bin", "", "skipped 'a b.bin': a name with blanks cannot be an answer"],
     ["Dup.bin", "Dup.out", "141"],
     ["dup.dat", "", "cannot use out-file name 'dup.out': another in-file is saved under it"],
-    ["~x.bin", "", "cannot use out-file name '~x.out': it starts with a '~'" + browserChanged],
+    ["~x.bin", "", "cannot use out-file name '~x.out': it holds a '~'" + browserChanged],
     ["big.bin", "big.out", "65657; warning: using only the first 65536 bytes of in-file 'big.bin': it is longer than 65536 bytes"],
   ]);
   assert.deepEqual(Object.keys(r.entries), ["Dup.out", "big.out"]);
@@ -595,7 +714,8 @@ test("in a batch, names that cannot be answers or would collide are told, and th
   await close();
 });
 
-test("a folder dropped with a file: the file is converted, the folder told", async () => {
+test("a folder dropped with a file: the file is converted, the folder told", async (t) => {
+  if (!can(t, "folderDrop")) return t.skip(engine.cannot.folderDrop);
   const { page, errors, close } = await openPage();
   const inFile = sampleBytes(64, 8);
   fs.writeFileSync(path.join(work, "with.bin"), inFile);
@@ -648,8 +768,76 @@ test("an out-file is checked field by field, chosen or dropped", async () => {
   fs.rmSync(path.join(work, "gone.out"));
   await checkFile.evaluate((input) => input.dispatchEvent(new Event("change")));
   await page.waitForFunction(() => document.getElementById("check-failure").textContent !== "");
-  assert.equal(await page.locator("#check-failure").textContent(), "cannot read out-file 'gone.out': it is no longer there");
+  assert.equal(await page.locator("#check-failure").textContent(), `cannot read out-file 'gone.out': ${unreadable}`);
   await assertMarked(page, "check-file", "check-failure", "gone");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+test("the checker takes a file chosen again afresh, and refuses several files dropped at once", async () => {
+  const { page, errors, close } = await openPage();
+  const file = path.join(work, "again.out");
+  fs.writeFileSync(file, Buffer.alloc(20, 1));
+  await page.getByLabel("Out-file", { exact: true }).setInputFiles(file);
+  await page.waitForFunction(() => document.getElementById("check-summary").textContent.includes("shorter"));
+  const r = await convert(page, { file: { name: "in.bin", bytes: sampleBytes(100, 5) }, dataName: "N", outName: "good.out" });
+  fs.writeFileSync(file, r.download.bytes);
+  await nextChoiceAsCancel(page, "check-file");
+  await page.getByLabel("Out-file", { exact: true }).setInputFiles(file);
+  await page.waitForFunction(() => document.getElementById("check-summary").textContent.includes("well-formed"));
+  assert.equal(await page.locator("#check-summary").textContent(), "'again.out' is a well-formed out-file.");
+
+  fs.writeFileSync(path.join(work, "second.out"), r.download.bytes);
+  await dropPaths(page, [file, path.join(work, "second.out")], "#check-heading");
+  await page.waitForFunction(() => document.getElementById("check-failure").textContent !== "");
+  assert.equal(await page.locator("#check-failure").textContent(), "cannot check 2 files at once: choose or drop one out-file");
+  assert.equal(await page.locator("#check-summary").textContent(), "");
+  assert.equal(await page.locator("#check-fields").isHidden(), true);
+  assert.equal(await page.getByLabel("Out-file", { exact: true }).evaluate((input) => input.files.length), 0);
+  await assertMarked(page, "check-file", "check-failure", "two dropped");
+  assert.deepEqual(errors, []);
+  await close();
+});
+
+// Where a cell's text goes on to a new line after a character that is no '.', '-', '_' or blank:
+// a break inside a word.
+async function wordsBroken(page, selector) {
+  return page.locator(selector).evaluateAll((cells) => cells.flatMap((cell) => {
+    const broken = [];
+    const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT);
+    let top = null;
+    let before = "";
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      for (let i = 0; i < node.length; ++i) {
+        const range = document.createRange();
+        range.setStart(node, i);
+        range.setEnd(node, i + 1);
+        // A character at the start of a line may also have an empty box at the end of the one before,
+        // and a blank that ends a line may have none of its own.
+        const rect = [...range.getClientRects()].find((box) => box.width > 0);
+        if (rect && top !== null && rect.top > top + 1 && !/[._\- ]/.test(before)) broken.push(cell.textContent.slice(0, 40) + " after " + before);
+        if (rect) top = rect.top;
+        before = node.data[i];
+      }
+    }
+    return broken;
+  }));
+}
+
+test("at 320 px, table cells break names only after '.', '-' or '_', and the column heads fit", async (t) => {
+  if (!can(t, "narrowWindow")) return t.skip(engine.cannot.narrowWindow);
+  const { page, errors, close } = await openPage();
+  await page.setViewportSize({ width: 320, height: 844 });
+  await convertMany(page, [{ name: "scene.bin", bytes: sampleBytes(100) }, { name: "holiday_2024-report.final.bin", bytes: sampleBytes(100) },
+    { name: "x".repeat(60) + ".bin", bytes: sampleBytes(3) }]);
+  await page.getByLabel("Out-file", { exact: true }).setInputFiles({ name: "checked.out", mimeType: "application/octet-stream", buffer: Buffer.alloc(300, 1) });
+  await page.waitForFunction(() => document.getElementById("check-summary").textContent !== "");
+  for (const table of ["#batch", "#check-fields"]) {
+    assert.deepEqual(await wordsBroken(page, `${table} td, ${table} th`), [], table);
+    assert.deepEqual(await page.locator(`${table} th`).evaluateAll((heads) => heads.filter((th) => th.scrollWidth > th.clientWidth).map((th) => th.textContent)), [], table);
+  }
+  assert.equal(await sidewaysScroll(page), 0);
+  assert.deepEqual(await axeViolations(page), []);
   assert.deepEqual(errors, []);
   await close();
 });
@@ -657,7 +845,9 @@ test("an out-file is checked field by field, chosen or dropped", async () => {
 test("a 20 MB in-file costs only its first bytes", async () => {
   const { page, errors, close } = await openPage();
   const inFile = sampleBytes(20 * 1024 * 1024, 7);
-  const r = await convert(page, { file: { name: "big.bin", bytes: inFile }, dataName: "BIG", outName: "big.out" });
+  fs.writeFileSync(path.join(work, "big.bin"), inFile);
+  await page.getByLabel("In-file").setInputFiles(path.join(work, "big.bin"));
+  const r = await convert(page, { file: null, dataName: "BIG", outName: "big.out" });
   assert.deepEqual(r.download.bytes, expectedOutFile(inFile, "BIG"));
   assert.match(r.status, /^warning: using only the first 65536 bytes of in-file 'big.bin'/);
   assert.deepEqual(errors, []);
@@ -686,56 +876,51 @@ test("the keyboard alone converts", async () => {
   await page.keyboard.press("Tab");
   await page.keyboard.press("Control+A");
   await page.keyboard.type("keys.out");
-  const [download] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);
-  assert.equal(download.suggestedFilename(), "keys.out");
-  assert.deepEqual(new Uint8Array(fs.readFileSync(await download.path())), expectedOutFile(sampleBytes(30), "KEYS"));
+  await page.keyboard.press("Enter");
+  const r = await outcome(page);
+  assert.equal(r.download.name, "keys.out");
+  assert.deepEqual(r.download.bytes, expectedOutFile(sampleBytes(30), "KEYS"));
   assert.deepEqual(errors, []);
   await close();
 });
 
-test("without WebAssembly or JavaScript, the page says what it needs", async () => {
-  const noWasm = await browser.newContext();
-  await noWasm.addInitScript(() => { delete globalThis.WebAssembly; });
-  const page = await noWasm.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(String(error)));
-  await page.goto(pageUrl);
-  await page.waitForFunction(() => document.getElementById("failure").textContent !== "");
-  assert.match(await page.locator("#failure").textContent(), /^This page needs WebAssembly, which this browser has turned off or does not have/);
-  assert.equal(await page.getByRole("button", { name: "Convert" }).isDisabled(), true);
-  assert.deepEqual(errors, []);
-  await noWasm.close();
+test("without WebAssembly or JavaScript, the page says what it needs", async (t) => {
+  if (!can(t, "initScript") && !can(t, "disableJavaScript")) return t.skip(engine.cannot.initScript);
+  if (can(t, "initScript")) {
+    const noWasm = await openPage({ ready: false, initScript: () => { delete globalThis.WebAssembly; } });
+    const { page } = noWasm;
+    await page.waitForFunction(() => document.getElementById("failure").textContent !== "");
+    assert.match(await page.locator("#failure").textContent(), /^This page needs WebAssembly, which this browser has turned off or does not have/);
+    assert.equal(await page.getByRole("button", { name: "Convert" }).isDisabled(), true);
+    assert.deepEqual(noWasm.errors, []);
+    await noWasm.close();
+  }
 
-  const noScript = await browser.newContext({ javaScriptEnabled: false });
-  const still = await noScript.newPage();
-  await still.goto(pageUrl);
+  if (!can(t, "disableJavaScript")) return;
+  const noScript = await openPage({ ready: false, javaScriptEnabled: false });
   // Text matching passes over <noscript>; the paragraph itself shows.
-  assert.ok(await still.locator("noscript > p").isVisible());
-  assert.match(await still.locator("main").innerText(), /^This page needs JavaScript, which this browser has turned off for it/);
+  assert.ok(await noScript.page.locator("noscript > p").isVisible());
+  assert.match(await noScript.page.locator("main").innerText(), /^This page needs JavaScript, which this browser has turned off for it/);
   await noScript.close();
 });
 
 test("served by a static web server, it works the same and asks for nothing else", async () => {
+  // What the server is asked for: the browser may look for a site icon on its own; the page itself
+  // asks for nothing.
+  const asked = [];
   const server = http.createServer((request, response) => {
+    if (request.url !== "/favicon.ico") asked.push(request.url);
     response.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
     response.end(fs.readFileSync(process.env.BINCONV_PAGE));
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const url = `http://127.0.0.1:${server.address().port}/binconv.html`;
-  const context = await browser.newContext({ acceptDownloads: true });
-  const page = await context.newPage();
-  const asked = [];
-  // The browser may look for a site icon on its own; the page itself asks for nothing.
-  page.on("request", (request) => {
-    if (!/^(data|blob):/.test(request.url()) && !request.url().endsWith("/favicon.ico")) asked.push(request.url());
-  });
-  await page.goto(url);
-  await page.waitForFunction(() => !document.getElementById("convert").disabled);
+  const { page, close } = await openPage({ url, onRequest: (request) => request.startsWith(url) });
   const inFile = sampleBytes(500, 9);
   const r = await convert(page, { file: { name: "in.bin", bytes: inFile }, dataName: "SERVED", outName: "served.out" });
   assert.deepEqual(r.download.bytes, expectedOutFile(inFile, "SERVED"));
-  assert.deepEqual(asked, [url]);
-  await context.close();
+  assert.deepEqual(asked, ["/binconv.html"]);
+  await close();
   server.close();
 });
 
@@ -754,23 +939,26 @@ const states = [
 ];
 
 for (const scheme of ["light", "dark"]) {
-  test(`in every state, axe-core finds nothing and nothing scrolls sideways (${scheme})`, async () => {
-    const { page, errors, close } = await openPage({ colorScheme: scheme });
+  test(`in every state, axe-core finds nothing and nothing scrolls sideways (${scheme})`, async (t) => {
+    if (scheme !== "light" && !can(t, "emulateMedia")) return t.skip(engine.cannot.emulateMedia);
+    const { page, errors, close } = await openPage(engine.cannot.emulateMedia ? {} : { colorScheme: scheme });
+    const narrow = can(t, "narrowWindow");
     for (const [label, reach] of states) {
       await page.setViewportSize({ width: 1280, height: 800 });
       await reach(page);
       assert.deepEqual(await axeViolations(page), [], label);
-      for (const width of [320, 390]) {
+      for (const width of narrow ? [320, 390] : []) {
         await page.setViewportSize({ width, height: 844 });
         assert.equal(await sidewaysScroll(page), 0, `${label} at ${width} px`);
       }
     }
+    if (!narrow) return close();
     // The hex block scrolls within itself, and can be scrolled from the keyboard.
     await convert(page, { file: { name: "in.bin", bytes: sampleBytes(100) }, dataName: "N", outName: "out.bin" });
     await page.setViewportSize({ width: 320, height: 844 });
     const hex = page.getByRole("region", { name: "Out-header bytes" });
     assert.ok(await hex.evaluate((pre) => pre.scrollWidth > pre.clientWidth && pre.tabIndex === 0));
-    if (screenshots) await page.screenshot({ path: path.join(screenshots, `page-320-${scheme}.png`), fullPage: true });
+    await screenshot(page, `page-320-${scheme}.png`);
     assert.deepEqual(errors, []);
     await close();
   });
@@ -789,11 +977,13 @@ function contrast(first, second) {
   return (light + 0.05) / (dark + 0.05);
 }
 
-test("the button and the focus ring show in dark and forced colours, the ring at 3:1 at least", async () => {
+test("the button and the focus ring show in dark and forced colours, the ring at 3:1 at least", async (t) => {
   for (const [label, media] of [["light", { colorScheme: "light" }], ["dark", { colorScheme: "dark" }],
     ["forced", { forcedColors: "active" }], ["forced-dark", { forcedColors: "active", colorScheme: "dark" }]]) {
+    // Without emulation, the page is seen in the browser's own light scheme.
+    if (label !== "light" && !can(t, "emulateMedia")) continue;
     const { page, errors, close } = await openPage();
-    await page.emulateMedia(media);
+    if (!engine.cannot.emulateMedia) await page.emulateMedia(media);
     await page.getByLabel("Out-file name").focus();
     await page.keyboard.press("Tab");
     const look = await page.getByRole("button", { name: "Convert" }).evaluate((button) => {
@@ -810,13 +1000,14 @@ test("the button and the focus ring show in dark and forced colours, the ring at
     assert.ok(contrast(look.back, look.page) >= 3 || (look.borderWidth >= 1 && contrast(look.border, look.page) >= 3), `${label}: ${JSON.stringify(look)}`);
     assert.ok(contrast(look.text, look.back) >= 4.5, `${label}: button text`);
     if (label === "dark") assert.ok(contrast(look.page, "rgb(255, 255, 255)") > 10, "the dark scheme is dark");
-    if (screenshots) await page.screenshot({ path: path.join(screenshots, `page-${label}.png`), fullPage: true });
+    await screenshot(page, `page-${label}.png`);
     assert.deepEqual(errors, []);
     await close();
   }
 });
 
-test("in forced colours, the field at fault stays marked, with or without the focus", async () => {
+test("in forced colours, the field at fault stays marked, with or without the focus", async (t) => {
+  if (!can(t, "emulateMedia")) return t.skip(engine.cannot.emulateMedia);
   for (const colorScheme of ["light", "dark"]) {
     const { page, errors, close } = await openPage();
     await page.emulateMedia({ forcedColors: "active", colorScheme });
