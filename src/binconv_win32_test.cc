@@ -287,6 +287,54 @@ TEST_F(Binconv, OutFileHeldTooLongIsLeftAsItWas)
     EXPECT_EQ(snapshot(work_), before);
 }
 
+// The out-file held as a program that reads it holds it: others may read it, not change it, so
+// that even the tool's first open of it fails.
+HANDLE hold_for_reading(const fs::path& path)
+{
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST_F(Binconv, OutFileHeldForReadingForAMomentIsConvertedOnceLetGo)
+{
+    const std::string in_file = sample_bytes(50);
+    write_file(file("in.bin"), in_file);
+    write_file(file("out.bin"), "old");
+    // Held from before the tool starts, let go 0.8 s later: within the second that it waits.
+    HANDLE held = hold_for_reading(file("out.bin"));
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread holder([held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        CloseHandle(held);
+    });
+
+    const Result r = run("in.bin N out.bin");
+    holder.join();
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_EQ(snapshot(work_).size(), 2U) << "no temporary file or old content may be left";
+}
+
+TEST_F(Binconv, OutFileHeldForReadingLongerThanTheToolWaitsIsLeftAsItWas)
+{
+    write_file(file("in.bin"), sample_bytes(50));
+    write_file(file("out.bin"), "old");
+    const auto before = snapshot(work_);
+    // Held until the tool has ended, however long it takes to give up.
+    HANDLE held = hold_for_reading(file("out.bin"));
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    const Result r = run("in.bin N out.bin");
+    CloseHandle(held);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              message("cannot open out-file 'out.bin'", system_message(ERROR_SHARING_VIOLATION)));
+    EXPECT_EQ(snapshot(work_), before) << "old bytes kept, no temporary file left";
+}
+
 TEST_F(Binconv, StreamNameIsRefused)
 {
     write_file(file("in.bin"), sample_bytes(50));

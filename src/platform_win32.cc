@@ -427,6 +427,20 @@ HANDLE create_temp(const std::wstring& folder, std::wstring& temp)
     return INVALID_HANDLE_VALUE;
 }
 
+// Opening the out-file for writing asks whether it may be changed at all, and what it is: a device
+// is written through this handle, a file is replaced. Another program that holds it for a moment
+// is waited for. Returns INVALID_HANDLE_VALUE with the error to be had from GetLastError.
+HANDLE open_out_file(const std::wstring& path)
+{
+    for (unsigned tried = 0;; ++tried) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || !open_worth_another_try(GetLastError(), tried))
+            return file;
+        Sleep(replace_pause_ms);
+    }
+}
+
 // Writes the content into a temporary file beside the out-file, flushes it to disk and puts it in
 // the out-file's place, so that an existing out-file, which may be the in-file, is never left
 // half-written. existing holds the attributes of an existing out-file, or nothing.
@@ -542,10 +556,7 @@ void write_out_file(const std::string& name, const unsigned char* data, std::siz
     const std::wstring path = wide_name(name, "cannot open out-file");
     if (names_a_stream(path))
         die("cannot open out-file", name, "it names a stream of a file");
-    // Opening the out-file for writing asks whether it may be changed at all, and what it is: a
-    // device is written through this handle, a file is replaced.
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = open_out_file(path);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_PATH_NOT_FOUND)
