@@ -21,6 +21,7 @@ case $name in
     docs=$top notices=$top/NOTICES.txt tool=$top/bin/binconv
     documents=(README.md CHANGELOG.md LICENSE NOTICES.txt)
     [[ -f $top/share/man/man1/binconv.1 ]] || fail "the manual page is missing"
+    [[ -f $top/share/man/man1/binconv-batch.1 ]] || fail "binconv-batch's manual page is missing"
     ;;
 *.zip)
     unzip -q "$archive"
@@ -36,6 +37,8 @@ case $name in
     version=${name#binconv_}; version=${version%%_*}
     [[ $(dpkg-deb -f "$archive" Version) == "$version" ]] || fail "its version is not $version"
     [[ -f root/usr/share/man/man1/binconv.1.gz ]] || fail "the gzipped manual page is missing"
+    [[ -f root/usr/share/man/man1/binconv-batch.1.gz ]] ||
+        fail "binconv-batch's gzipped manual page is missing"
     zcat "$docs/changelog.gz" | head -n 1 | grep -q "^binconv ($version)" ||
         fail "its changelog does not start with $version"
     head -n 1 "$notices" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
@@ -47,9 +50,9 @@ case $name in
 *) echo "check_package: not a package: $archive" >&2; exit 1 ;;
 esac
 
+[[ -f ${tool/binconv/binconv-batch} ]] || fail "binconv-batch is missing beside binconv"
 for document in "${documents[@]}" docs/windows.md docs/browser.md docs/security.md \
-    docs/packaging.md examples/convert-all.sh examples/convert-all.bat \
-    examples/convert-dropped.bat binconv.html; do
+    docs/packaging.md examples/convert-all.sh examples/convert-all.bat binconv.html; do
     [[ -f $docs/$document ]] || fail "$document is missing"
 done
 grep -q "binconv-.*-source.tar.gz" "$notices" || fail "the notices do not name the source"

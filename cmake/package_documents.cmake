@@ -62,6 +62,7 @@ elseif(CPACK_GENERATOR STREQUAL "DEB")
     file(REMOVE "${docs}/CHANGELOG.md")
     gzip("${docs}/changelog")
     gzip("${top}/usr/share/man/man1/binconv.1")
+    gzip("${top}/usr/share/man/man1/binconv-batch.1")
     write_notices("${CPACK_TOPLEVEL_DIRECTORY}/NOTICES.txt" "the Files paragraph below")
     execute_process(COMMAND bash "${source}/cmake/write_copyright.sh" "${docs}/copyright"
                             "${CPACK_BINCONV_VERSION}" "${docs}/LICENSE"

@@ -983,4 +983,29 @@ TEST_F(Binconv, OutFileTheUserMayNotWriteIsLeftAloneInAWritableFolder)
     EXPECT_EQ(mode_of(file("theirs.bin")) & 07777, 0444U);
 }
 
+// A failure in the middle of a conversion leaves nothing open: a long batch of failures would
+// otherwise run out of descriptors and refuse every file after them.
+TEST_F(Binconv, BatchOfFailuresLeavesNoDescriptorOpen)
+{
+    constexpr int open_files_limit = 32;
+    std::vector<std::string> names;
+    for (int i = 0; i < 2 * open_files_limit; ++i) {
+        const std::string stem = "f" + std::to_string(i);
+        write_file(file(stem + ".bin"), sample_bytes(20));
+        // Found and opened, its folder with it, then refused: the out-file is a folder.
+        fs::create_directory(file(stem + ".out"));
+        names.push_back("./" + stem + ".bin");
+    }
+    write_file(file("last.bin"), sample_bytes(30));
+    names.emplace_back("last.bin");
+
+    const Result r =
+        run(Launch{.args = names, .batch = true, .open_files_limit = open_files_limit});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "converted 'last.bin' into 'last.out'\n");
+    EXPECT_TRUE(read_file(file("last.out")) ==
+                expected_out_file(read_file(file("last.bin")), "last"));
+}
+
 } // namespace

@@ -5,12 +5,30 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The system's reason for a failed read or write on a standard stream, whose errno is error.
 std::string stream_error_text(int error);
 
 // Sets the process up for a run, before the first prompt.
 void prepare_process();
+
+// The program's arguments as UTF-8 (or the bytes the system gave), each whole, without the
+// program's own name.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// The bytes that end a folder part of a name on this system.
+std::string_view path_separators();
+
+// Writes the line and a line end on standard output, its characters as themselves on a console.
+// Reports the failure and exits when it cannot.
+void write_line(std::string_view line);
+
+// Notes the files that the process has open, so that close_files_opened_since can close those
+// that a failed conversion left open before the next one starts.
+void remember_open_files();
+void close_files_opened_since();
 
 // What was read of an in-file: how many bytes, and the permission bits (0666 where the system has
 // none) that a new out-file takes from it at most, as a copy takes its source's.

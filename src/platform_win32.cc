@@ -103,17 +103,23 @@ std::wstring wide_name(const std::string& name, std::string_view what)
     return wide;
 }
 
-// A message line on a console is written as Unicode, so that every character of a name shows as
-// itself whatever the console's code page.
-void write_message_to_console(std::string_view line)
+// A line on a console is written as Unicode, so that every character of a name shows as itself
+// whatever the console's code page. Returns false, with the error to be had from GetLastError,
+// when it cannot be.
+bool write_to_console(DWORD stream, std::string_view line)
 {
     std::wstring text = wide_of(line, CP_UTF8, 0);
     if (text.ends_with(L'\n'))
         text.insert(text.size() - 1, 1, L'\r');
     DWORD written = 0;
+    return WriteConsoleW(GetStdHandle(stream), text.data(), static_cast<DWORD>(text.size()),
+                         &written, nullptr) != 0;
+}
+
+void write_message_to_console(std::string_view line)
+{
     // Nothing is left to tell of a failure to write standard error.
-    static_cast<void>(WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), text.data(),
-                                    static_cast<DWORD>(text.size()), &written, nullptr));
+    static_cast<void>(write_to_console(STD_ERROR_HANDLE, line));
 }
 
 // Started from Explorer, the tool is the only process on a console window of its own, which
@@ -470,6 +476,28 @@ void replace_file(const std::string& name, const std::wstring& path, const DWORD
 
 } // namespace
 
+std::string_view path_separators()
+{
+    return "\\/:";
+}
+
+void write_line(std::string_view line)
+{
+    const std::string text = std::string(line) + "\n";
+    if (!is_console(STD_OUTPUT_HANDLE)) {
+        write_console(stdout, text);
+        return;
+    }
+    // What stdout holds goes first, so that the lines keep their order.
+    if (std::fflush(stdout) != 0 || !write_to_console(STD_OUTPUT_HANDLE, text))
+        die("cannot write standard output", "", system_text(GetLastError()));
+}
+
+// Every handle that a conversion opens is closed before its failure is reported: nothing is left
+// open to close.
+void remember_open_files() {}
+void close_files_opened_since() {}
+
 std::string stream_error_text(int error)
 {
     // The C runtime keeps the system's own error beside its errno, which is often only EINVAL.
@@ -537,8 +565,11 @@ file_start read_file_start(const std::string& name, unsigned char* buffer, std::
     while (count < size) {
         const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size - count, MAXDWORD));
         DWORD n = 0;
-        if (ReadFile(file, buffer + count, chunk, &n, nullptr) == 0)
-            die("cannot read in-file", name, system_text(GetLastError()));
+        if (ReadFile(file, buffer + count, chunk, &n, nullptr) == 0) {
+            const DWORD error = GetLastError();
+            CloseHandle(file);
+            die("cannot read in-file", name, system_text(error));
+        }
         if (n == 0)
             break;
         count += n;

@@ -74,6 +74,8 @@ void write_to_standard_error(std::string_view line)
 }
 
 message_writer write_message = write_to_standard_error;
+const char* program_name = "binconv";
+bool failures_throw = false;
 
 } // namespace
 
@@ -140,7 +142,17 @@ std::string message_text(std::string_view what, std::string_view name, std::stri
 
 void report(std::string_view what, std::string_view name, std::string_view reason)
 {
-    write_message("binconv: " + message_text(what, name, reason) + "\n");
+    write_message(std::string(program_name) + ": " + message_text(what, name, reason) + "\n");
+}
+
+void name_messages_after(const char* program)
+{
+    program_name = program;
+}
+
+void go_on_after_failures(bool go_on)
+{
+    failures_throw = go_on;
 }
 
 void write_messages_with(message_writer writer)
@@ -151,12 +163,15 @@ void write_messages_with(message_writer writer)
 void die(std::string_view what, std::string_view name, std::string_view reason)
 {
     report(what, name, reason);
+    if (failures_throw)
+        throw file_failed{};
     std::exit(EXIT_FAILURE);
 }
 
 void die_for_memory()
 {
-    static_cast<void>(std::fputs("binconv: cannot convert: ", stderr));
+    static_cast<void>(std::fputs(program_name, stderr));
+    static_cast<void>(std::fputs(": cannot convert: ", stderr));
     static_cast<void>(std::fputs(std::strerror(ENOMEM), stderr));
     static_cast<void>(std::fputc('\n', stderr));
     std::exit(EXIT_FAILURE);

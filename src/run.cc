@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "batch.h"
 #include "console.h"
 #include "conversion.h"
 #include "line_editor.h"
@@ -26,6 +27,20 @@ std::string ask_answer(std::string_view prompt, std::string_view what, bool file
     if (!answer)
         die("no " + std::string(what), "", "standard input ended");
     return *answer;
+}
+
+// Converts one file of a batch, as the dialogue would with its stem as the data name and
+// <stem>.out as the out-file; a failure is reported and thrown as file_failed.
+void convert_named_file(const std::string& name, working_image& image)
+{
+    // Read first, so that a folder or a missing file is refused for what it is.
+    const file_start read = read_in_file(name, image);
+    const batch_target target = batch_target_of(name, path_separators());
+    if (!target.fault.empty())
+        die("cannot convert", name, target.fault);
+    write_out_file(target.out_file, image.data(),
+                   convert_in_file(image, read.count, target.data_name), read.permissions);
+    write_line(converted_line(name, target.out_file));
 }
 
 } // namespace
@@ -69,4 +84,27 @@ int run_binconv()
     write_out_file(out_file_name, image.data(), convert_in_file(image, read.count, data_name),
                    read.permissions);
     return EXIT_SUCCESS;
+}
+
+int run_binconv_batch(const std::vector<std::string>& names)
+{
+    std::set_new_handler(die_for_memory);
+    name_messages_after("binconv-batch");
+    prepare_process();
+    if (names.empty())
+        die("nothing to convert", "", "name the files: binconv-batch FILE...");
+    static working_image image{};
+    remember_open_files();
+    go_on_after_failures(true);
+    int status = EXIT_SUCCESS;
+    for (const std::string& name : names) {
+        try {
+            convert_named_file(name, image);
+        } catch (const file_failed&) {
+            close_files_opened_since();
+            status = EXIT_FAILURE;
+        }
+    }
+    go_on_after_failures(false);
+    return status;
 }
