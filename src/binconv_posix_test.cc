@@ -81,6 +81,19 @@ INSTANTIATE_TEST_SUITE_P(Modes, NewOutFileMode,
                              return param_info.param.label;
                          });
 
+// Unlike on Windows, a double quote is a character of a name like any other.
+TEST_F(Binconv, QuotesAreCharactersOfTheName)
+{
+    const std::string in_file = sample_bytes(50);
+    write_file(file("\"in.bin\""), in_file);
+
+    const Result r = run("\"in.bin\" N \"out");
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("\"out")) == expected_out_file(in_file, "N"));
+}
+
 TEST_F(Binconv, ExistingOutFileKeepsItsModeAndOwner)
 {
     if (!running_as_root())

@@ -181,6 +181,47 @@ INSTANTIATE_TEST_SUITE_P(
                     utf16_with_mark(L"caf\u00E9.bin N caf\u00E9.out", false), "caf\xC3\xA9.out"}),
     [](const testing::TestParamInfo<AnswersCase>& param_info) { return param_info.param.label; });
 
+TEST_F(Binconv, NamesCopiedAsPathsLoseTheirQuotes)
+{
+    const std::string in_file = sample_bytes(50);
+    write_file(file("in.bin"), in_file);
+    const std::u8string absolute = file("out.bin").u8string();
+
+    const Result r =
+        run("\"in.bin\" \"N\" \"" + std::string(absolute.begin(), absolute.end()) + "\"");
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "\"N\""))
+        << "a data name is stored as typed";
+}
+
+TEST_F(Binconv, QuotedNameWithABlankIsRefusedNamingTheBatchConverter)
+{
+    write_file(file("my file.bin"), sample_bytes(50));
+    const auto before = snapshot(work_);
+
+    const Result r = run("\"my file.bin\" N out.bin");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, prompts(1));
+    EXPECT_EQ(r.err, message("cannot use in-file name '\"my'",
+                             "names with blanks cannot be answers: convert such a file with "
+                             "binconv-batch"));
+    EXPECT_EQ(snapshot(work_), before);
+}
+
+// Piped in the ANSI code page (1252), as cmd's echo writes without a console: shown as the
+// characters of the name that was opened, not as its bytes.
+TEST_F(Binconv, NamePipedInACodePageIsShownAsItsCharacters)
+{
+    const Result r = run("caf\xE9.bin N out.bin\r\n");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, message("cannot open in-file 'caf\xC3\xA9.bin'",
+                             system_message(ERROR_FILE_NOT_FOUND)));
+}
+
 TEST_F(Binconv, Utf16AnswersWithoutAMarkAreRefused)
 {
     const Result r = run(std::string("i\0n\0.\0b\0i\0n\0", 12));
@@ -348,12 +389,15 @@ TEST_F(Binconv, StreamNameIsRefused)
     EXPECT_EQ(snapshot(work_), before);
 }
 
-TEST_F(Binconv, NameThatIsNotUtf8IsShownEscaped)
+// Byte 0x81 is the C1 control U+0081 in code page 1252: the name opened holds it, and the
+// message shows that character escaped.
+TEST_F(Binconv, ControlCharacterPipedInACodePageIsShownEscaped)
 {
     const Result r = run("no\x81such.bin N out.bin");
 
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.starts_with("binconv: cannot open in-file 'no\\x81such.bin': ")) << r.err;
+    EXPECT_TRUE(r.err.starts_with("binconv: cannot open in-file 'no\\xC2\\x81such.bin': "))
+        << r.err;
 }
 
 TEST_F(Binconv, ClosedStandardOutputGivesTheSystemsReason)

@@ -18,6 +18,12 @@ void prepare_process();
 // program's own name.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
+// The file name that an answer, checked by check_file_name, stands for: on Windows without the
+// double quotes of a copied path, and as UTF-8 when it was piped in a code page, so that messages
+// show it as the file was opened; elsewhere the answer itself. Reports the failure and exits when
+// the answer cannot be a name.
+std::string name_of_answer(const std::string& answer, std::string_view what);
+
 // The bytes that end a folder part of a name on this system.
 std::string_view path_separators();
 

@@ -367,6 +367,12 @@ std::vector<std::string> program_arguments(int argc, char** argv)
     return {argv + std::min(argc, 1), argv + argc};
 }
 
+// A double quote is a character like any other in a name here.
+std::string name_of_answer(const std::string& answer, std::string_view /*what*/)
+{
+    return answer;
+}
+
 std::string_view path_separators()
 {
     return "/";

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "console.h"
+#include "conversion.h"
 #include "line_editor.h"
 #include "replace_step.h"
 #include "report.h"
@@ -475,6 +476,18 @@ void replace_file(const std::string& name, const std::wstring& path, const DWORD
 }
 
 } // namespace
+
+std::string name_of_answer(const std::string& answer, std::string_view what)
+{
+    const unquoted_answer unquoted = unquote_answer(answer);
+    if (!unquoted.fault.empty())
+        die("cannot use " + std::string(what), answer, unquoted.fault);
+    if (is_valid_utf8(unquoted.name))
+        return unquoted.name;
+    // Bytes that are no text in the code page are kept: opening them reports why.
+    const std::wstring wide = wide_of(unquoted.name, piped_code_page(), MB_ERR_INVALID_CHARS);
+    return wide.empty() ? unquoted.name : utf8_of(wide);
+}
 
 std::string_view path_separators()
 {

@@ -108,6 +108,21 @@ bool is_valid_utf8(std::string_view text)
     return true;
 }
 
+std::string_view without_cut_character(std::string_view text)
+{
+    constexpr std::size_t longest_character = 4;
+    for (std::size_t back = 1; back < longest_character && back <= text.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+        if ((byte & 0xC0U) == 0x80)
+            continue; // a continuation byte: its lead is further back
+        // The lead byte of a character that needs more bytes than are left.
+        const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        const std::string_view whole = text.substr(0, text.size() - back);
+        return needed > back && is_valid_utf8(whole) ? whole : text;
+    }
+    return text;
+}
+
 std::optional<std::u32string> utf8_code_points(std::string_view text)
 {
     std::u32string points;

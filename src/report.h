@@ -16,6 +16,10 @@ std::string shown_name(std::string_view name);
 // no surrogate, nothing past U+10FFFF.
 bool is_valid_utf8(std::string_view text);
 
+// UTF-8 text without the start of a character that it was cut inside, as an answer cut to its
+// buffer ends; any other text as it is.
+std::string_view without_cut_character(std::string_view text);
+
 // The code points of text that is UTF-8 throughout, or nothing when it is not.
 std::optional<std::u32string> utf8_code_points(std::string_view text);
 
