@@ -3,7 +3,7 @@
 # a pseudo-terminal that tmux draws, so that the screen is read as a person would read it, and keys
 # are typed once the text before them shows. One case per run:
 #   typed     a name typed at the console that no code page holds, the tool alone on its console:
-#             it waits for a key after its success
+#             it says where the out-file went, with its full path, and waits for a key
 #   message   a message naming a file shown on the console as typed, then the wait after a failure
 #   echo      answers piped from cmd's echo in code pages 437 and 850; no wait under cmd, a pipe
 #             or with the answers from a file
@@ -100,6 +100,13 @@ typed)
     type_line 日本.out
     expect_wait_then_status 0
     converted 日本.bin 日本 日本.out
+    # Started from Explorer it works in its own folder: it says where the out-file went.
+    joined_screen | grep -qF "The out-file was written as '$(windows_path 日本.out)'." ||
+        fail "the full path of the out-file was not shown"
+    written=$(screen | grep -n 'The out-file was written as' | cut -d: -f1)
+    waited=$(screen | grep -n 'Press any key' | cut -d: -f1)
+    ((written < waited)) || fail "the full path was not shown before the wait"
+
     ;;
 message)
     start "wine '$(windows_path "$tool")'"

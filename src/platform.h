@@ -14,6 +14,11 @@ std::string stream_error_text(int error);
 // Sets the process up for a run, before the first prompt.
 void prepare_process();
 
+// After a success: where the out-file was written, with its full path, when nobody may know it,
+// on Windows when started from Explorer (in the program's own folder, unless told otherwise);
+// nothing elsewhere. Reports the failure and exits when it cannot be said.
+void tell_where_written(const std::string& out_file_name);
+
 // The program's arguments as UTF-8 (or the bytes the system gave), each whole, without the
 // program's own name.
 std::vector<std::string> program_arguments(int argc, char** argv);

@@ -367,6 +367,9 @@ std::vector<std::string> program_arguments(int argc, char** argv)
     return {argv + std::min(argc, 1), argv + argc};
 }
 
+// The user started the tool where they are, and named the out-file as they know it.
+void tell_where_written(const std::string& /*out_file_name*/) {}
+
 // A double quote is a character like any other in a name here.
 std::string name_of_answer(const std::string& answer, std::string_view /*what*/)
 {

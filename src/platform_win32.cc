@@ -133,6 +133,10 @@ bool alone_on_console()
            GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
 }
 
+// Started from Explorer, the tool works in its own folder unless a name says otherwise, and the
+// window closes once a key is pressed.
+bool started_from_explorer = false;
+
 // A key pressed on its own to reach another one (Alt for Alt-Tab, Shift) is not an answer.
 bool is_modifier(WORD key)
 {
@@ -477,6 +481,14 @@ void replace_file(const std::string& name, const std::wstring& path, const DWORD
 
 } // namespace
 
+void tell_where_written(const std::string& out_file_name)
+{
+    if (!started_from_explorer)
+        return;
+    const std::wstring full = full_path(wide_name(out_file_name, "cannot open out-file"));
+    write_line("The out-file was written as '" + shown_name(utf8_of(full)) + "'.");
+}
+
 std::string name_of_answer(const std::string& answer, std::string_view what)
 {
     const unquoted_answer unquoted = unquote_answer(answer);
@@ -523,7 +535,8 @@ void prepare_process()
     if (is_console(STD_ERROR_HANDLE))
         write_messages_with(write_message_to_console);
     // Should it fail, the window closes at once, as any console program's does.
-    if (alone_on_console())
+    started_from_explorer = alone_on_console();
+    if (started_from_explorer)
         static_cast<void>(std::atexit(wait_for_a_key));
     // Typed answers are read from the console itself (edit_line). Piped ones are taken byte for
     // byte, and may start with a byte-order mark, as Windows editors write them.

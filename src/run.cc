@@ -90,6 +90,7 @@ int run_binconv()
     const std::string out_file_name = ask_file_name("Input Out FileName:", "out-file name");
     write_out_file(out_file_name, image.data(), convert_in_file(image, read.count, data_name),
                    read.permissions);
+    tell_where_written(out_file_name);
     return EXIT_SUCCESS;
 }
 
