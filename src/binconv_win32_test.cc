@@ -376,6 +376,27 @@ TEST_F(Binconv, OutFileHeldForReadingLongerThanTheToolWaitsIsLeftAsItWas)
     EXPECT_EQ(snapshot(work_), before) << "old bytes kept, no temporary file left";
 }
 
+// An out-file whose own path just fits in MAX_PATH: its temporary file and the old content's
+// backup, 15 characters longer, do not, and are made all the same.
+TEST_F(Binconv, OutFileNearMaxPathIsReplaced)
+{
+    const std::string in_file = sample_bytes(50);
+    write_file(file("in.bin"), in_file);
+    const std::wstring folder = work_.wstring() + L"\\" + std::wstring(100, L'd');
+    const std::size_t length = 255 - folder.size() - 1;
+    const std::wstring out_name = folder + L"\\" + std::wstring(length, L'o');
+    ASSERT_NE(CreateDirectoryW(folder.c_str(), nullptr), 0);
+    write_file(out_name, "old");
+    const std::u8string typed = fs::path(out_name).u8string();
+
+    const Result r = run("in.bin N " + std::string(typed.begin(), typed.end()));
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(out_name) == expected_out_file(in_file, "N"));
+    EXPECT_EQ(snapshot(work_).size(), 3U) << "no temporary file or old content may be left";
+}
+
 TEST_F(Binconv, StreamNameIsRefused)
 {
     write_file(file("in.bin"), sample_bytes(50));
@@ -447,6 +468,7 @@ TEST(Program, CarriesItsVersionAndManifest)
     const std::string text(manifest, SizeofResource(module, found));
     EXPECT_NE(text.find("level=\"asInvoker\""), std::string::npos);
     EXPECT_NE(text.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);
+    EXPECT_NE(text.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos);
     FreeLibrary(module);
 }
 

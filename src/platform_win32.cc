@@ -19,6 +19,7 @@
 #include "console.h"
 #include "conversion.h"
 #include "line_editor.h"
+#include "long_path.h"
 #include "replace_step.h"
 #include "report.h"
 
@@ -269,13 +270,30 @@ std::wstring full_path(const std::wstring& path)
     return full;
 }
 
+// The path in full, prefixed where it would pass MAX_PATH: the names that the tool makes beside
+// an out-file are longer than the out-file's own, and must work wherever it does. Nothing when it
+// cannot be had.
+std::wstring full_long_path(const std::wstring& path)
+{
+    return beyond_max_path(full_path(path));
+}
+
+// The path as a name is opened: as typed, unless its full form would pass MAX_PATH.
+std::wstring openable(const std::wstring& path)
+{
+    const std::wstring full = full_long_path(path);
+    return full.size() < max_path || full.empty() ? path : full;
+}
+
 // A name beside the out-file for a file of the tool's own, ".binconv-" and six letters and
-// digits, that no file has yet.
+// digits, that no file has yet; in full. Nothing when none can be had.
 std::wstring unused_name(const std::wstring& folder)
 {
     for (int attempt = 0; attempt < temp_name_tries; ++attempt) {
         const std::string name = pick_temp_name();
-        const std::wstring path = folder + std::wstring(name.begin(), name.end());
+        const std::wstring path = full_long_path(folder + std::wstring(name.begin(), name.end()));
+        if (path.empty())
+            return path;
         if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
             GetLastError() == ERROR_FILE_NOT_FOUND)
             return path;
@@ -423,7 +441,7 @@ HANDLE create_temp(const std::wstring& folder, std::wstring& temp)
 {
     for (int attempt = 0; attempt < temp_name_tries; ++attempt) {
         const std::string name = pick_temp_name();
-        temp = full_path(folder + std::wstring(name.begin(), name.end()));
+        temp = full_long_path(folder + std::wstring(name.begin(), name.end()));
         if (temp.empty())
             return INVALID_HANDLE_VALUE;
         HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
@@ -471,9 +489,9 @@ void replace_file(const std::string& name, const std::wstring& path, const DWORD
     }
     if (CloseHandle(file) == 0)
         fail_and_remove_temp(r, "cannot write out-file", GetLastError());
-    r.out_file = full_path(path);
+    r.out_file = full_long_path(path);
     if (existing != nullptr)
-        r.backup = full_path(unused_name(r.folder));
+        r.backup = unused_name(r.folder);
     if (r.out_file.empty() || (existing != nullptr && r.backup.empty()))
         fail_and_remove_temp(r, "cannot replace out-file", GetLastError());
     put_in_place(r, existing != nullptr);
@@ -582,7 +600,7 @@ std::optional<std::string> edit_line(std::string_view prompt, bool /*complete_na
 
 file_start read_file_start(const std::string& name, unsigned char* buffer, std::size_t size)
 {
-    const std::wstring path = wide_name(name, "cannot open in-file");
+    const std::wstring path = openable(wide_name(name, "cannot open in-file"));
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -613,13 +631,13 @@ void write_out_file(const std::string& name, const unsigned char* data, std::siz
     const std::wstring path = wide_name(name, "cannot open out-file");
     if (names_a_stream(path))
         die("cannot open out-file", name, "it names a stream of a file");
-    HANDLE file = open_out_file(path);
+    HANDLE file = open_out_file(openable(path));
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_PATH_NOT_FOUND)
             die("cannot create out-file", name, system_text(error));
         if (error != ERROR_FILE_NOT_FOUND)
-            die("cannot open out-file", name, open_failure_text(path, error));
+            die("cannot open out-file", name, open_failure_text(openable(path), error));
         replace_file(name, path, nullptr, data, length);
         return;
     }
