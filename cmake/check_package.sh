@@ -50,7 +50,8 @@ case $name in
 *) echo "check_package: not a package: $archive" >&2; exit 1 ;;
 esac
 
-[[ -f ${tool/binconv/binconv-batch} ]] || fail "binconv-batch is missing beside binconv"
+batch_tool=${tool%binconv*}binconv-batch${tool##*binconv}
+[[ -f $batch_tool ]] || fail "binconv-batch is missing beside binconv"
 for document in "${documents[@]}" docs/windows.md docs/browser.md docs/security.md \
     docs/packaging.md examples/convert-all.sh examples/convert-all.bat binconv.html; do
     [[ -f $docs/$document ]] || fail "$document is missing"
@@ -78,6 +79,10 @@ printf '\x10\x11\x12\x13\x14\x15\x16PAYLD' >in.bin
 } >expected.bin
 echo "in.bin NAME out.bin" | $emulator "$tool" >/dev/null
 cmp out.bin expected.bin || fail "the out-file differs from its expected bytes"
+chmod +x "$batch_tool"
+$emulator "$batch_tool" in.bin >/dev/null || fail "binconv-batch did not convert in.bin"
+cmp -s in.out <(sed 's/^\x01NAME/\x01in\x00\x00/' expected.bin) ||
+    fail "binconv-batch's out-file differs from its expected bytes"
 
 # The README's per-user steps as they are written there, in a fresh home whose profile is Debian's
 # default for new users: after a new login, binconv and its manual page are found; the README's
