@@ -26,7 +26,8 @@ installed_version() {
 [[ ! -e $folder ]] || fail "Program Files\\binconv is there before the install"
 wine msiexec /i "$(winepath -w "$msi")" /qn </dev/null >/dev/null 2>&1 || fail "msiexec /i failed"
 for file in binconv.exe binconv-batch.exe binconv.html README.md CHANGELOG.md LICENSE.txt \
-    NOTICES.txt doc/page.png examples/convert-all.bat examples/convert-all.sh; do
+    NOTICES.txt doc/page.png docs/windows.md docs/browser.md docs/security.md docs/packaging.md \
+    examples/convert-all.bat examples/convert-all.sh; do
     [[ -f $folder/$file ]] || fail "$file was not installed"
 done
 path_entry | grep -qiF 'C:\Program Files\binconv' || fail "the folder is not on the PATH: $(path_entry)"
