@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a conversion example in a folder of awkward names and checks what it promises: every .bin
-# without a blank converted into <stem>.out with the data name <stem>, a name with a blank skipped
-# with a message, data.binx left alone, and the status 1 then; 0 once every file converts.
+# without a blank converted into <stem>.out with the data name <stem>, a name with a blank and one
+# with no stem (.bin) skipped with a message, data.binx left alone, and the status 1 then; 0 once
+# every file converts.
 # The batch file runs on a console, as a user runs it (wine's standard streams on a
 # pseudo-terminal), from a package beside its binconv.exe; then with binconv.exe only on the
 # PATH, and with it nowhere.
@@ -64,6 +65,8 @@ for stem in "${stems[@]}" 'my scene'; do
     printf '\x10\x11\x12\x13\x14\x15\x16%s' "$stem" >"$stem.bin"
 done
 printf 'not a .bin file' >data.binx
+# Nothing before its extension: no stem to name the out-file and the data by.
+printf '\x10\x11\x12\x13\x14\x15\x16' >.bin
 # A name with a blank and control characters, which Windows does not allow: its message must not
 # act on the terminal.
 hostile=$'bad \e]2;x\a\r.bin'
@@ -86,6 +89,10 @@ status=0
 run_example || status=$?
 [[ $status -eq 1 ]] || fail "a skipped name must end with status 1, not $status"
 grep -q "skipped 'my scene.bin'" ../err || fail "no message for 'my scene.bin': $(cat ../err)"
+grep -q "skipped '.bin': its name has nothing before .bin" ../err ||
+    fail "no message for '.bin': $(cat ../err)"
+! grep -q "binconv:" ../err || fail "a name reached the tool that it cannot convert: $(cat ../err)"
+[[ ! -e .out ]] || fail "'.bin' was converted"
 if [[ $script == *.sh ]]; then
     grep -q "skipped 'bad ?]2;x??.bin'" ../err || fail "no safe message for a hostile name: $(cat -v ../err)"
     ! LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f]' ../err || fail "a name acts on the terminal: $(cat -v ../err)"
@@ -98,7 +105,7 @@ done
 [[ ! -e 'my scene.out' && ! -e my.out ]] || fail "'my scene.bin' was converted"
 
 # With every name an answer, every file converts and the status is 0.
-rm -f -- *.out 'my scene.bin' "$hostile"
+rm -f -- *.out 'my scene.bin' "$hostile" .bin
 status=0
 run_example || status=$?
 [[ $status -eq 0 ]] || fail "every file converted, yet the status is $status: $(cat ../err)"

@@ -8,8 +8,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(installed "${BINDIR}/binconv" "${MANDIR}/man1/binconv.1" "${DOCDIR}/README.md"
-                  "${DOCDIR}/docs/windows.md"
+foreach(installed "${BINDIR}/binconv" "${BINDIR}/binconv-batch" "${MANDIR}/man1/binconv.1"
+                  "${MANDIR}/man1/binconv-batch.1" "${DOCDIR}/README.md" "${DOCDIR}/docs/windows.md"
                   "${DOCDIR}/CHANGELOG.md" "${DOCDIR}/LICENSE" "${DOCDIR}/examples/convert-all.sh")
     if(NOT EXISTS "${PREFIX}/${installed}")
         message(FATAL_ERROR "not installed: ${installed}")

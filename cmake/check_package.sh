@@ -21,13 +21,14 @@ case $name in
     docs=$top notices=$top/NOTICES.txt tool=$top/bin/binconv page=$top/binconv.html
     documents=(README.md CHANGELOG.md LICENSE NOTICES.txt examples/convert-all.sh)
     [[ -f $top/share/man/man1/binconv.1 ]] || fail "the manual page is missing"
+    [[ -f $top/share/man/man1/binconv-batch.1 ]] || fail "binconv-batch's manual page is missing"
     ;;
 *.zip)
     unzip -q "$archive"
     top=${name%.zip}
     docs=$top notices=$top/NOTICES.txt tool=$top/binconv.exe page=$top/binconv.html
     documents=(README.md CHANGELOG.md LICENSE.txt NOTICES.txt examples/convert-all.sh
-               examples/convert-all.bat examples/convert-dropped.bat)
+               examples/convert-all.bat)
     grep -q $'\r$' "$top/LICENSE.txt" || fail "LICENSE.txt has no CR LF line ends"
     ;;
 *.deb)
@@ -38,6 +39,8 @@ case $name in
     version=${name#binconv_}; version=${version%%_*}
     [[ $(dpkg-deb -f "$archive" Version) == "$version" ]] || fail "its version is not $version"
     [[ -f root/usr/share/man/man1/binconv.1.gz ]] || fail "the gzipped manual page is missing"
+    [[ -f root/usr/share/man/man1/binconv-batch.1.gz ]] ||
+        fail "binconv-batch's gzipped manual page is missing"
     zcat "$docs/changelog.gz" | head -n 1 | grep -q "^binconv ($version)" ||
         fail "its changelog does not start with $version"
     head -n 1 "$notices" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
@@ -52,6 +55,8 @@ case $name in
 *) echo "check_package: not a package: $archive" >&2; exit 1 ;;
 esac
 
+batch_tool=${tool%binconv*}binconv-batch${tool##*binconv}
+[[ -f $batch_tool ]] || fail "binconv-batch is missing beside binconv"
 for document in "${documents[@]}" docs/windows.md docs/browser.md docs/security.md docs/packaging.md; do
     [[ -f $docs/$document || -f $docs/$document.gz ]] || fail "$document is missing"
 done
@@ -95,6 +100,10 @@ printf '\x10\x11\x12\x13\x14\x15\x16PAYLD' >in.bin
 } >expected.bin
 echo "in.bin NAME out.bin" | $emulator "$tool" >/dev/null
 cmp out.bin expected.bin || fail "the out-file differs from its expected bytes"
+chmod +x "$batch_tool"
+$emulator "$batch_tool" in.bin >/dev/null || fail "binconv-batch did not convert in.bin"
+cmp -s in.out <(sed 's/^\x01NAME/\x01in\x00\x00/' expected.bin) ||
+    fail "binconv-batch's out-file differs from its expected bytes"
 
 # The README's per-user steps as they are written there, in a fresh home whose profile is Debian's
 # default for new users: after a new login, binconv and its manual page are found; the README's

@@ -3,12 +3,12 @@
 # a pseudo-terminal that tmux draws, so that the screen is read as a person would read it, and keys
 # are typed once the text before them shows. One case per run:
 #   typed     a name typed at the console that no code page holds, the tool alone on its console:
-#             it waits for a key after its success
+#             it says where the out-file went, with its full path, and waits for a key
 #   message   a message naming a file shown on the console as typed, then the wait after a failure
 #   echo      answers piped from cmd's echo in code pages 437 and 850; no wait under cmd, a pipe
 #             or with the answers from a file
-#   dropped   convert-dropped.bat given files as Explorer gives those dropped onto it, cmd's
-#             cuts and changes of names holding & and %NAME% included, and a folder
+#   dropped   binconv-batch.exe given files as Explorer gives those dropped onto it, names that
+#             cmd would cut or change included, and a folder; it waits for a key at the end
 #   codepage  convert-all.bat in a cmd session leaves the console's code page as it found it
 # Usage: check_windows_console.sh CASE path/to/binconv.exe path/to/examples
 set -euo pipefail
@@ -100,6 +100,13 @@ typed)
     type_line 日本.out
     expect_wait_then_status 0
     converted 日本.bin 日本 日本.out
+    # Started from Explorer it works in its own folder: it says where the out-file went.
+    joined_screen | grep -qF "The out-file was written as '$(windows_path 日本.out)'." ||
+        fail "the full path of the out-file was not shown"
+    written=$(screen | grep -n 'The out-file was written as' | cut -d: -f1)
+    waited=$(screen | grep -n 'Press any key' | cut -d: -f1)
+    ((written < waited)) || fail "the full path was not shown before the wait"
+
     ;;
 message)
     start "wine '$(windows_path "$tool")'"
@@ -145,44 +152,30 @@ echo)
 dropped)
     mkdir 'my folder' sub
     # Not 100%.bin: wine's cmd drops a lone % from its command line, where Windows' keeps it.
-    stems=(café 'x!y' '(1)')
+    stems=(café 'x!y' '(1)' '%OS%' 'a&b' 'a,b;c=d' 'e^f')
     for stem in "${stems[@]}"; do make_in_file "$stem.bin" "$stem"; done
     make_in_file 'my folder/日本.bin' nihon
-    for stem in '%OS%' 'a&b' after; do make_in_file "$stem.bin" "$stem"; done
-    package=$work/package
-    mkdir -p "$package/examples"
-    cp "$tool" "$package/binconv.exe"
-    cp "$examples/convert-dropped.bat" "$package/examples/"
-    # Explorer gives the full names, quoted only where they hold a blank, as wine does: cmd puts
-    # Windows_NT in place of %OS%, which names no file here, and cuts a&b.bin at its ampersand,
-    # taking after.bin with the rest, which must not run as a command.
+    # Explorer starts the program itself, with the full names: no cmd cuts or changes them.
     dropped=()
-    for name in "${stems[@]/%/.bin}" 'my folder/日本.bin' sub '%OS%.bin' 'a&b.bin' after.bin; do
+    for name in "${stems[@]/%/.bin}" 'my folder/日本.bin' sub; do
         dropped+=("'$(windows_path "$name")'")
     done
-    start "wine cmd /c '$(windows_path "$package/examples/convert-dropped.bat")' ${dropped[*]}"
+    start "wine '$(windows_path "$(dirname "$tool")/binconv-batch.exe")' ${dropped[*]}"
     wait_for 'Press any key'
-    for stem in "${stems[@]}" 日本; do
-        screen | grep -qxF "converted '$stem.bin' into '$stem.out'" || fail "no line for '$stem.bin'"
+    for name in "${stems[@]/%/.bin}" 'my folder/日本.bin'; do
+        from=$(windows_path "$name")
+        joined_screen | grep -qF "converted '$from' into '${from%.bin}.out'" ||
+            fail "no line for '$name'"
     done
-    screen | grep -qxF "skipped 'sub': it is a folder" || fail "no line for the folder"
-    why="cmd cuts a dropped name at an & and the files dropped after it are not converted; it \
-changes one that holds ^ or %NAME%: convert such files with convert-all.bat."
-    for changed in Windows_NT.bin a; do
-        joined_screen | grep -qF "not found: '$(windows_path "$changed")'. $why" ||
-            fail "no line for what became '$changed'"
-    done
-    ! screen | grep -qi 'recogni' || fail "the rest of 'a&b.bin' was run as a command"
-    ! screen | grep -qF 'binconv:' || fail "a name that names no file reached the tool"
+    joined_screen | grep -qF "binconv-batch: cannot open in-file '$(windows_path sub)': it is a folder" ||
+        fail "no line for the folder"
     sleep 1
     ! screen | grep -qF '[status' || fail "the window did not wait for a key"
     tmux_ send-keys -t test -l x
     wait_for '[status 1]'
     for stem in "${stems[@]}"; do converted "$stem.bin" "$stem" "$stem.out"; done
     converted 'my folder/日本.bin' 日本 'my folder/日本.out'
-    for name in '%OS%.out' Windows_NT.out a.out 'a&b.out' after.out sub.out; do
-        [[ ! -e $name ]] || fail "'$name' was written"
-    done
+    [[ ! -e sub.out ]] || fail "'sub.out' was written"
     ;;
 codepage)
     make_in_file café.bin cafe

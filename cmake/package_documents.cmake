@@ -63,6 +63,7 @@ elseif(CPACK_GENERATOR STREQUAL "DEB")
     gzip("${docs}/changelog")
     gzip("${docs}/README.md")
     gzip("${top}/usr/share/man/man1/binconv.1")
+    gzip("${top}/usr/share/man/man1/binconv-batch.1")
     # The README's picture beside it: a doc/ folder inside the documentation folder repeats itself.
     file(RENAME "${docs}/doc/page.png" "${docs}/page.png")
     file(REMOVE_RECURSE "${docs}/doc")

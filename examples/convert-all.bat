@@ -1,7 +1,7 @@
 @echo off
 rem Converts every .bin file in the current folder into STEM.out, with the data name STEM.
-rem A name that holds a blank cannot be an answer: it is skipped, with a message. Ends with
-rem status 0 when every file was converted, 1 otherwise.
+rem A name that holds a blank cannot be an answer: it is skipped, with a message; so is a file
+rem named only .bin. Ends with status 0 when every file was converted, 1 otherwise.
 rem
 rem It runs the binconv.exe of the package it came in (one folder up), else the one on the
 rem PATH. The console is switched to UTF-8 for the run, so that echo writes every name that
@@ -25,7 +25,10 @@ set "status=0"
 set "answers=%TEMP%\binconv-answers-%RANDOM%%RANDOM%.txt"
 set "find=%SystemRoot%\System32\find.exe"
 for %%f in (*.bin) do (
-    if /i "%%~xf"==".bin" (
+    if "%%~nf"=="" (
+        >&2 echo skipped '%%~nxf': its name has nothing before .bin to name the out-file by
+        set "status=1"
+    ) else if /i "%%~xf"==".bin" (
         > "%answers%" echo %%~nxf
         "%find%" " " "%answers%" > nul
         if errorlevel 1 (

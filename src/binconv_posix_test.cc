@@ -84,6 +84,19 @@ INSTANTIATE_TEST_SUITE_P(Modes, NewOutFileMode,
                              return param_info.param.label;
                          });
 
+// Unlike on Windows, a double quote is a character of a name like any other.
+TEST_F(Binconv, QuotesAreCharactersOfTheName)
+{
+    const std::string in_file = sample_bytes(50);
+    write_file(file("\"in.bin\""), in_file);
+
+    const Result r = run("\"in.bin\" N \"out");
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("\"out")) == expected_out_file(in_file, "N"));
+}
+
 TEST_F(Binconv, ExistingOutFileKeepsItsModeAndOwner)
 {
     if (!running_as_root())
@@ -1319,6 +1332,31 @@ TEST_F(Binconv, OutFileTheUserMayNotWriteIsLeftAloneInAWritableFolder)
     EXPECT_EQ(r.err, "binconv: cannot open out-file 'theirs.bin': Permission denied\n");
     EXPECT_EQ(snapshot(work_), before);
     EXPECT_EQ(mode_of(file("theirs.bin")) & 07777, 0444U);
+}
+
+// A failure in the middle of a conversion leaves nothing open: a long batch of failures would
+// otherwise run out of descriptors and refuse every file after them.
+TEST_F(Binconv, BatchOfFailuresLeavesNoDescriptorOpen)
+{
+    constexpr int open_files_limit = 32;
+    std::vector<std::string> names;
+    for (int i = 0; i < 2 * open_files_limit; ++i) {
+        const std::string stem = "f" + std::to_string(i);
+        write_file(file(stem + ".bin"), sample_bytes(20));
+        // Found and opened, its folder with it, then refused: the out-file is a folder.
+        fs::create_directory(file(stem + ".out"));
+        names.push_back("./" + stem + ".bin");
+    }
+    write_file(file("last.bin"), sample_bytes(30));
+    names.emplace_back("last.bin");
+
+    const Result r =
+        run(Launch{.args = names, .batch = true, .open_files_limit = open_files_limit});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "converted 'last.bin' into 'last.out'\n");
+    EXPECT_TRUE(read_file(file("last.out")) ==
+                expected_out_file(read_file(file("last.bin")), "last"));
 }
 
 } // namespace

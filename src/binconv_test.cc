@@ -135,6 +135,14 @@ TEST_P(Refuses, ReportsAndChangesNothing)
 }
 
 const std::string name_300(300, 'n');
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+const std::string cjk_300 = repeated("\xE6\x97\xA5", 100);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refuses,
@@ -165,6 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
                             "longer than 255 bytes")},
         FailureCase{"OutFileNameTooLong", "in.bin N " + name_300 + "\n", prompts(),
                     message("cannot use out-file name '" + name_300.substr(0, 256) + "'",
+                            "longer than 255 bytes")},
+        // 100 three-byte characters, of which the 256 bytes kept end inside the 86th.
+        FailureCase{"LongNameIsShownCutAtAWholeCharacter", "in.bin N " + cjk_300 + "\n", prompts(),
+                    message("cannot use out-file name '" + cjk_300.substr(0, 255) + "'",
                             "longer than 255 bytes")},
         FailureCase{"OutFileNameWithAZeroByte", std::string("in.bin N out\0.bin\n", 18), prompts(),
                     message("cannot use out-file name 'out\\x00.bin'", "it holds a 0 byte")}),

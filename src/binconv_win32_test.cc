@@ -181,6 +181,47 @@ INSTANTIATE_TEST_SUITE_P(
                     utf16_with_mark(L"caf\u00E9.bin N caf\u00E9.out", false), "caf\xC3\xA9.out"}),
     [](const testing::TestParamInfo<AnswersCase>& param_info) { return param_info.param.label; });
 
+TEST_F(Binconv, NamesCopiedAsPathsLoseTheirQuotes)
+{
+    const std::string in_file = sample_bytes(50);
+    write_file(file("in.bin"), in_file);
+    const std::u8string absolute = file("out.bin").u8string();
+
+    const Result r =
+        run("\"in.bin\" \"N\" \"" + std::string(absolute.begin(), absolute.end()) + "\"");
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "\"N\""))
+        << "a data name is stored as typed";
+}
+
+TEST_F(Binconv, QuotedNameWithABlankIsRefusedNamingTheBatchConverter)
+{
+    write_file(file("my file.bin"), sample_bytes(50));
+    const auto before = snapshot(work_);
+
+    const Result r = run("\"my file.bin\" N out.bin");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, prompts(1));
+    EXPECT_EQ(r.err, message("cannot use in-file name '\"my'",
+                             "names with blanks cannot be answers: convert such a file with "
+                             "binconv-batch"));
+    EXPECT_EQ(snapshot(work_), before);
+}
+
+// Piped in the ANSI code page (1252), as cmd's echo writes without a console: shown as the
+// characters of the name that was opened, not as its bytes.
+TEST_F(Binconv, NamePipedInACodePageIsShownAsItsCharacters)
+{
+    const Result r = run("caf\xE9.bin N out.bin\r\n");
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, message("cannot open in-file 'caf\xC3\xA9.bin'",
+                             system_message(ERROR_FILE_NOT_FOUND)));
+}
+
 TEST_F(Binconv, Utf16AnswersWithoutAMarkAreRefused)
 {
     const Result r = run(std::string("i\0n\0.\0b\0i\0n\0", 12));
@@ -287,6 +328,75 @@ TEST_F(Binconv, OutFileHeldTooLongIsLeftAsItWas)
     EXPECT_EQ(snapshot(work_), before);
 }
 
+// The out-file held as a program that reads it holds it: others may read it, not change it, so
+// that even the tool's first open of it fails.
+HANDLE hold_for_reading(const fs::path& path)
+{
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST_F(Binconv, OutFileHeldForReadingForAMomentIsConvertedOnceLetGo)
+{
+    const std::string in_file = sample_bytes(50);
+    write_file(file("in.bin"), in_file);
+    write_file(file("out.bin"), "old");
+    // Held from before the tool starts, let go 0.8 s later: within the second that it waits.
+    HANDLE held = hold_for_reading(file("out.bin"));
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread holder([held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        CloseHandle(held);
+    });
+
+    const Result r = run("in.bin N out.bin");
+    holder.join();
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_EQ(snapshot(work_).size(), 2U) << "no temporary file or old content may be left";
+}
+
+TEST_F(Binconv, OutFileHeldForReadingLongerThanTheToolWaitsIsLeftAsItWas)
+{
+    write_file(file("in.bin"), sample_bytes(50));
+    write_file(file("out.bin"), "old");
+    const auto before = snapshot(work_);
+    // Held until the tool has ended, however long it takes to give up.
+    HANDLE held = hold_for_reading(file("out.bin"));
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    const Result r = run("in.bin N out.bin");
+    CloseHandle(held);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              message("cannot open out-file 'out.bin'", system_message(ERROR_SHARING_VIOLATION)));
+    EXPECT_EQ(snapshot(work_), before) << "old bytes kept, no temporary file left";
+}
+
+// An out-file whose own path just fits in MAX_PATH: its temporary file and the old content's
+// backup, 15 characters longer, do not, and are made all the same.
+TEST_F(Binconv, OutFileNearMaxPathIsReplaced)
+{
+    const std::string in_file = sample_bytes(50);
+    write_file(file("in.bin"), in_file);
+    const std::wstring folder = work_.wstring() + L"\\" + std::wstring(100, L'd');
+    const std::size_t length = 255 - folder.size() - 1;
+    const std::wstring out_name = folder + L"\\" + std::wstring(length, L'o');
+    ASSERT_NE(CreateDirectoryW(folder.c_str(), nullptr), 0);
+    write_file(out_name, "old");
+    const std::u8string typed = fs::path(out_name).u8string();
+
+    const Result r = run("in.bin N " + std::string(typed.begin(), typed.end()));
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(read_file(out_name) == expected_out_file(in_file, "N"));
+    EXPECT_EQ(snapshot(work_).size(), 3U) << "no temporary file or old content may be left";
+}
+
 TEST_F(Binconv, StreamNameIsRefused)
 {
     write_file(file("in.bin"), sample_bytes(50));
@@ -300,12 +410,15 @@ TEST_F(Binconv, StreamNameIsRefused)
     EXPECT_EQ(snapshot(work_), before);
 }
 
-TEST_F(Binconv, NameThatIsNotUtf8IsShownEscaped)
+// Byte 0x81 is the C1 control U+0081 in code page 1252: the name opened holds it, and the
+// message shows that character escaped.
+TEST_F(Binconv, ControlCharacterPipedInACodePageIsShownEscaped)
 {
     const Result r = run("no\x81such.bin N out.bin");
 
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.err.starts_with("binconv: cannot open in-file 'no\\x81such.bin': ")) << r.err;
+    EXPECT_TRUE(r.err.starts_with("binconv: cannot open in-file 'no\\xC2\\x81such.bin': "))
+        << r.err;
 }
 
 TEST_F(Binconv, ClosedStandardOutputGivesTheSystemsReason)
@@ -355,6 +468,7 @@ TEST(Program, CarriesItsVersionAndManifest)
     const std::string text(manifest, SizeofResource(module, found));
     EXPECT_NE(text.find("level=\"asInvoker\""), std::string::npos);
     EXPECT_NE(text.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);
+    EXPECT_NE(text.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos);
     FreeLibrary(module);
 }
 

@@ -31,6 +31,18 @@ std::string file_name_fault(std::string_view name)
     return {};
 }
 
+unquoted_answer unquote_answer(std::string_view answer)
+{
+    if (!answer.starts_with('"'))
+        return {.name = std::string(answer)};
+    if (answer.size() < 2 || !answer.ends_with('"'))
+        return {.fault = "names with blanks cannot be answers: convert such a file with "
+                         "binconv-batch"};
+    if (answer.size() == 2)
+        return {.fault = "the quotes hold no name"};
+    return {.name = std::string(answer.substr(1, answer.size() - 2))};
+}
+
 std::size_t convert_in_file(working_image& image, std::size_t read, std::string_view data_name)
 {
     const in_file_verdict verdict = judge_in_file(read);

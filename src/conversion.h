@@ -32,6 +32,15 @@ message_parts cut_in_file();
 // 0 byte), or nothing when it can.
 std::string file_name_fault(std::string_view name);
 
+// A file-name answer as Windows reads it, where no name can hold a double quote: one wrapped in
+// them, as Explorer's "Copy as path" gives it, stands for the name within; one that opens a quote
+// without closing it is a name with blanks, cut at its first blank, and is refused (fault).
+struct unquoted_answer {
+    std::string name{};
+    std::string fault{};
+};
+unquoted_answer unquote_answer(std::string_view answer);
+
 // The whole conversion of an image that holds `read` in-file bytes from in_file_offset on:
 // returns the out-file's length, its bytes being the image's first ones, or 0 when the in-file is
 // shorter than the source header.

@@ -44,4 +44,21 @@ TEST(FileNameFault, RefusesWhatCannotBeTheNameTyped)
     EXPECT_EQ(file_name_fault(std::string("a\0b", 3)), "it holds a 0 byte");
 }
 
+TEST(UnquoteAnswer, TakesTheNameWithinQuotes)
+{
+    EXPECT_EQ(unquote_answer("\"C:\\w\\a.bin\"").name, "C:\\w\\a.bin");
+    EXPECT_EQ(unquote_answer("a.bin").name, "a.bin");
+    EXPECT_EQ(unquote_answer("a\"b.bin").name, "a\"b.bin") << "only a name wrapped whole";
+    EXPECT_EQ(unquote_answer("\"\"\"").name, "\"") << "what Windows then refuses itself";
+}
+
+TEST(UnquoteAnswer, RefusesANameCutAtItsBlank)
+{
+    for (const char* answer : {"\"My", "\"", "\"a.bin\"x"})
+        EXPECT_EQ(unquote_answer(answer).fault,
+                  "names with blanks cannot be answers: convert such a file with binconv-batch")
+            << answer;
+    EXPECT_EQ(unquote_answer("\"\"").fault, "the quotes hold no name");
+}
+
 } // namespace

@@ -4,14 +4,19 @@
 // read or written.
 #include "platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <string_view>
+
+#include "console.h"
 
 #include "file_metadata.h"
 #include "out_path_posix.h"
@@ -341,7 +346,66 @@ void fill_closed_standard_streams()
     }
 }
 
+// The descriptors open now, from the system's list of them; none where it has no list.
+std::vector<int> open_descriptors()
+{
+    std::vector<int> open;
+    DIR* list = opendir("/proc/self/fd");
+    if (list == nullptr)
+        return open;
+    const int own = dirfd(list);
+    while (const dirent* entry = readdir(list)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0' && fd != own)
+            open.push_back(static_cast<int>(fd));
+    }
+    static_cast<void>(closedir(list));
+    return open;
+}
+
+std::vector<int> remembered_descriptors;
+
 } // namespace
+
+std::vector<std::string> program_arguments(int argc, char** argv)
+{
+    return {argv + std::min(argc, 1), argv + argc};
+}
+
+// The user started the tool where they are, and named the out-file as they know it.
+void tell_where_written(const std::string& /*out_file_name*/) {}
+
+// A double quote is a character like any other in a name here.
+std::string name_of_answer(const std::string& answer, std::string_view /*what*/)
+{
+    return answer;
+}
+
+std::string_view path_separators()
+{
+    return "/";
+}
+
+void write_line(std::string_view line)
+{
+    write_console(stdout, std::string(line) + "\n");
+}
+
+void remember_open_files()
+{
+    remembered_descriptors = open_descriptors();
+}
+
+// A failure reported in the middle of a conversion may leave the file's folder, the file or the
+// out-file open: they are closed, so that a long batch never runs out of descriptors.
+void close_files_opened_since()
+{
+    for (const int fd : open_descriptors())
+        if (std::find(remembered_descriptors.begin(), remembered_descriptors.end(), fd) ==
+            remembered_descriptors.end())
+            static_cast<void>(close(fd));
+}
 
 std::string stream_error_text(int error)
 {

@@ -17,7 +17,9 @@
 #include <string_view>
 
 #include "console.h"
+#include "conversion.h"
 #include "line_editor.h"
+#include "long_path.h"
 #include "replace_step.h"
 #include "report.h"
 
@@ -103,17 +105,23 @@ std::wstring wide_name(const std::string& name, std::string_view what)
     return wide;
 }
 
-// A message line on a console is written as Unicode, so that every character of a name shows as
-// itself whatever the console's code page.
-void write_message_to_console(std::string_view line)
+// A line on a console is written as Unicode, so that every character of a name shows as itself
+// whatever the console's code page. Returns false, with the error to be had from GetLastError,
+// when it cannot be.
+bool write_to_console(DWORD stream, std::string_view line)
 {
     std::wstring text = wide_of(line, CP_UTF8, 0);
     if (text.ends_with(L'\n'))
         text.insert(text.size() - 1, 1, L'\r');
     DWORD written = 0;
+    return WriteConsoleW(GetStdHandle(stream), text.data(), static_cast<DWORD>(text.size()),
+                         &written, nullptr) != 0;
+}
+
+void write_message_to_console(std::string_view line)
+{
     // Nothing is left to tell of a failure to write standard error.
-    static_cast<void>(WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), text.data(),
-                                    static_cast<DWORD>(text.size()), &written, nullptr));
+    static_cast<void>(write_to_console(STD_ERROR_HANDLE, line));
 }
 
 // Started from Explorer, the tool is the only process on a console window of its own, which
@@ -125,6 +133,10 @@ bool alone_on_console()
     return is_console(STD_INPUT_HANDLE) && is_console(STD_OUTPUT_HANDLE) &&
            GetConsoleProcessList(processes.data(), static_cast<DWORD>(processes.size())) == 1;
 }
+
+// Started from Explorer, the tool works in its own folder unless a name says otherwise, and the
+// window closes once a key is pressed.
+bool started_from_explorer = false;
 
 // A key pressed on its own to reach another one (Alt for Alt-Tab, Shift) is not an answer.
 bool is_modifier(WORD key)
@@ -258,13 +270,30 @@ std::wstring full_path(const std::wstring& path)
     return full;
 }
 
+// The path in full, prefixed where it would pass MAX_PATH: the names that the tool makes beside
+// an out-file are longer than the out-file's own, and must work wherever it does. Nothing when it
+// cannot be had.
+std::wstring full_long_path(const std::wstring& path)
+{
+    return beyond_max_path(full_path(path));
+}
+
+// The path as a name is opened: as typed, unless its full form would pass MAX_PATH.
+std::wstring openable(const std::wstring& path)
+{
+    const std::wstring full = full_long_path(path);
+    return full.size() < max_path || full.empty() ? path : full;
+}
+
 // A name beside the out-file for a file of the tool's own, ".binconv-" and six letters and
-// digits, that no file has yet.
+// digits, that no file has yet; in full. Nothing when none can be had.
 std::wstring unused_name(const std::wstring& folder)
 {
     for (int attempt = 0; attempt < temp_name_tries; ++attempt) {
         const std::string name = pick_temp_name();
-        const std::wstring path = folder + std::wstring(name.begin(), name.end());
+        const std::wstring path = full_long_path(folder + std::wstring(name.begin(), name.end()));
+        if (path.empty())
+            return path;
         if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
             GetLastError() == ERROR_FILE_NOT_FOUND)
             return path;
@@ -412,7 +441,7 @@ HANDLE create_temp(const std::wstring& folder, std::wstring& temp)
 {
     for (int attempt = 0; attempt < temp_name_tries; ++attempt) {
         const std::string name = pick_temp_name();
-        temp = full_path(folder + std::wstring(name.begin(), name.end()));
+        temp = full_long_path(folder + std::wstring(name.begin(), name.end()));
         if (temp.empty())
             return INVALID_HANDLE_VALUE;
         HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
@@ -425,6 +454,20 @@ HANDLE create_temp(const std::wstring& folder, std::wstring& temp)
             break;
     }
     return INVALID_HANDLE_VALUE;
+}
+
+// Opening the out-file for writing asks whether it may be changed at all, and what it is: a device
+// is written through this handle, a file is replaced. Another program that holds it for a moment
+// is waited for. Returns INVALID_HANDLE_VALUE with the error to be had from GetLastError.
+HANDLE open_out_file(const std::wstring& path)
+{
+    for (unsigned tried = 0;; ++tried) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || !open_worth_another_try(GetLastError(), tried))
+            return file;
+        Sleep(replace_pause_ms);
+    }
 }
 
 // Writes the content into a temporary file beside the out-file, flushes it to disk and puts it in
@@ -446,15 +489,57 @@ void replace_file(const std::string& name, const std::wstring& path, const DWORD
     }
     if (CloseHandle(file) == 0)
         fail_and_remove_temp(r, "cannot write out-file", GetLastError());
-    r.out_file = full_path(path);
+    r.out_file = full_long_path(path);
     if (existing != nullptr)
-        r.backup = full_path(unused_name(r.folder));
+        r.backup = unused_name(r.folder);
     if (r.out_file.empty() || (existing != nullptr && r.backup.empty()))
         fail_and_remove_temp(r, "cannot replace out-file", GetLastError());
     put_in_place(r, existing != nullptr);
 }
 
 } // namespace
+
+void tell_where_written(const std::string& out_file_name)
+{
+    if (!started_from_explorer)
+        return;
+    const std::wstring full = full_path(wide_name(out_file_name, "cannot open out-file"));
+    write_line("The out-file was written as '" + shown_name(utf8_of(full)) + "'.");
+}
+
+std::string name_of_answer(const std::string& answer, std::string_view what)
+{
+    const unquoted_answer unquoted = unquote_answer(answer);
+    if (!unquoted.fault.empty())
+        die("cannot use " + std::string(what), answer, unquoted.fault);
+    if (is_valid_utf8(unquoted.name))
+        return unquoted.name;
+    // Bytes that are no text in the code page are kept: opening them reports why.
+    const std::wstring wide = wide_of(unquoted.name, piped_code_page(), MB_ERR_INVALID_CHARS);
+    return wide.empty() ? unquoted.name : utf8_of(wide);
+}
+
+std::string_view path_separators()
+{
+    return "\\/:";
+}
+
+void write_line(std::string_view line)
+{
+    const std::string text = std::string(line) + "\n";
+    if (!is_console(STD_OUTPUT_HANDLE)) {
+        write_console(stdout, text);
+        return;
+    }
+    // What stdout holds goes first, so that the lines keep their order.
+    if (std::fflush(stdout) != 0 || !write_to_console(STD_OUTPUT_HANDLE, text))
+        die("cannot write standard output", "", system_text(GetLastError()));
+}
+
+// Every handle that a conversion opens is closed before its failure is reported: nothing is left
+// open to close.
+void remember_open_files() {}
+void close_files_opened_since() {}
 
 std::string stream_error_text(int error)
 {
@@ -468,7 +553,8 @@ void prepare_process()
     if (is_console(STD_ERROR_HANDLE))
         write_messages_with(write_message_to_console);
     // Should it fail, the window closes at once, as any console program's does.
-    if (alone_on_console())
+    started_from_explorer = alone_on_console();
+    if (started_from_explorer)
         static_cast<void>(std::atexit(wait_for_a_key));
     // Typed answers are read from the console itself (edit_line). Piped ones are taken byte for
     // byte, and may start with a byte-order mark, as Windows editors write them.
@@ -517,7 +603,7 @@ std::optional<std::string> edit_line(std::string_view prompt, bool /*complete_na
 
 file_start read_file_start(const std::string& name, unsigned char* buffer, std::size_t size)
 {
-    const std::wstring path = wide_name(name, "cannot open in-file");
+    const std::wstring path = openable(wide_name(name, "cannot open in-file"));
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -526,8 +612,11 @@ file_start read_file_start(const std::string& name, unsigned char* buffer, std::
     while (count < size) {
         const auto chunk = static_cast<DWORD>(std::min<std::size_t>(size - count, MAXDWORD));
         DWORD n = 0;
-        if (ReadFile(file, buffer + count, chunk, &n, nullptr) == 0)
-            die("cannot read in-file", name, system_text(GetLastError()));
+        if (ReadFile(file, buffer + count, chunk, &n, nullptr) == 0) {
+            const DWORD error = GetLastError();
+            CloseHandle(file);
+            die("cannot read in-file", name, system_text(error));
+        }
         if (n == 0)
             break;
         count += n;
@@ -545,16 +634,13 @@ void write_out_file(const std::string& name, const unsigned char* data, std::siz
     const std::wstring path = wide_name(name, "cannot open out-file");
     if (names_a_stream(path))
         die("cannot open out-file", name, "it names a stream of a file");
-    // Opening the out-file for writing asks whether it may be changed at all, and what it is: a
-    // device is written through this handle, a file is replaced.
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = open_out_file(openable(path));
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_PATH_NOT_FOUND)
             die("cannot create out-file", name, system_text(error));
         if (error != ERROR_FILE_NOT_FOUND)
-            die("cannot open out-file", name, open_failure_text(path, error));
+            die("cannot open out-file", name, open_failure_text(openable(path), error));
         replace_file(name, path, nullptr, data, length);
         return;
     }

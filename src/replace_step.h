@@ -12,8 +12,12 @@ inline constexpr unsigned replace_pause_ms = 50;
 inline constexpr unsigned long error_invalid_function = 1;
 inline constexpr unsigned long error_access_denied = 5;
 inline constexpr unsigned long error_sharing_violation = 32;
+inline constexpr unsigned long error_lock_violation = 33;
 inline constexpr unsigned long error_not_supported = 50;
 inline constexpr unsigned long error_invalid_parameter = 87;
+// ReplaceFileW could not move the out-file aside since another program holds it: both files keep
+// their names, as before the call.
+inline constexpr unsigned long error_unable_to_remove_replaced = 1175;
 inline constexpr unsigned long error_unable_to_move_replacement = 1176;
 inline constexpr unsigned long error_unable_to_move_replacement_2 = 1177;
 
@@ -29,6 +33,10 @@ enum class replace_step {
 
 // The next step after ReplaceFileW failed with the error on its try number `tried` (from 0).
 replace_step step_after_replace_failed(unsigned long error, unsigned tried);
+
+// Whether opening the out-file, which failed with the error on its try number `tried`, is tried
+// again after a pause: only while another program holds it, never on a denied permission.
+bool open_worth_another_try(unsigned long error, unsigned tried);
 
 // Whether another call (MoveFileExW, DeleteFileW) that failed with the error on its try number
 // `tried` is made again, after a pause.

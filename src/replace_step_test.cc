@@ -46,7 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"NotSupported", error_not_supported, 0, replace_step::move_instead},
         StepCase{"InvalidFunction", error_invalid_function, 0, replace_step::move_instead},
         StepCase{"InvalidParameter", error_invalid_parameter, 0, replace_step::move_instead},
-        StepCase{"ReplacedNotRemoved", 1175, 0, replace_step::give_up},
+        StepCase{"LockedForAMoment", error_lock_violation, 0, replace_step::retry},
+        // Both files keep their names after it: trying again is safe.
+        StepCase{"ReplacedNotRemoved", error_unable_to_remove_replaced, 0, replace_step::retry},
+        StepCase{"ReplacedNotRemovedToTheLastTry", error_unable_to_remove_replaced, last_try,
+                 replace_step::give_up},
         StepCase{"DiskFull", 112, 0, replace_step::give_up},
         StepCase{"FileNotFound", 2, 0, replace_step::give_up}),
     [](const testing::TestParamInfo<StepCase>& param_info) { return param_info.param.label; });
@@ -57,7 +61,17 @@ TEST(WorthAnotherTry, OnlyWhileAnotherProgramHoldsTheFileForAboutASecond)
     EXPECT_TRUE(worth_another_try(error_access_denied, last_try - 1));
     EXPECT_FALSE(worth_another_try(error_sharing_violation, last_try));
     EXPECT_FALSE(worth_another_try(error_unable_to_move_replacement, 0));
+    EXPECT_TRUE(worth_another_try(error_lock_violation, 0));
     EXPECT_FALSE(worth_another_try(2, 0));
+}
+
+TEST(OpenWorthAnotherTry, OnlyWhileAnotherProgramHoldsTheOutFile)
+{
+    EXPECT_TRUE(open_worth_another_try(error_sharing_violation, 0));
+    EXPECT_TRUE(open_worth_another_try(error_lock_violation, last_try - 1));
+    EXPECT_FALSE(open_worth_another_try(error_lock_violation, last_try));
+    EXPECT_FALSE(open_worth_another_try(error_access_denied, 0)) << "a permission is not a moment";
+    EXPECT_FALSE(open_worth_another_try(2, 0));
 }
 
 } // namespace

@@ -74,6 +74,8 @@ void write_to_standard_error(std::string_view line)
 }
 
 message_writer write_message = write_to_standard_error;
+const char* program_name = "binconv";
+bool failures_throw = false;
 
 } // namespace
 
@@ -104,6 +106,21 @@ bool is_valid_utf8(std::string_view text)
         text.remove_prefix(length);
     }
     return true;
+}
+
+std::string_view without_cut_character(std::string_view text)
+{
+    constexpr std::size_t longest_character = 4;
+    for (std::size_t back = 1; back < longest_character && back <= text.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+        if ((byte & 0xC0U) == 0x80)
+            continue; // a continuation byte: its lead is further back
+        // The lead byte of a character that needs more bytes than are left.
+        const std::size_t needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        const std::string_view whole = text.substr(0, text.size() - back);
+        return needed > back && is_valid_utf8(whole) ? whole : text;
+    }
+    return text;
 }
 
 std::optional<std::u32string> utf8_code_points(std::string_view text)
@@ -140,7 +157,17 @@ std::string message_text(std::string_view what, std::string_view name, std::stri
 
 void report(std::string_view what, std::string_view name, std::string_view reason)
 {
-    write_message("binconv: " + message_text(what, name, reason) + "\n");
+    write_message(std::string(program_name) + ": " + message_text(what, name, reason) + "\n");
+}
+
+void name_messages_after(const char* program)
+{
+    program_name = program;
+}
+
+void go_on_after_failures(bool go_on)
+{
+    failures_throw = go_on;
 }
 
 void write_messages_with(message_writer writer)
@@ -151,12 +178,15 @@ void write_messages_with(message_writer writer)
 void die(std::string_view what, std::string_view name, std::string_view reason)
 {
     report(what, name, reason);
+    if (failures_throw)
+        throw file_failed{};
     std::exit(EXIT_FAILURE);
 }
 
 void die_for_memory()
 {
-    static_cast<void>(std::fputs("binconv: cannot convert: ", stderr));
+    static_cast<void>(std::fputs(program_name, stderr));
+    static_cast<void>(std::fputs(": cannot convert: ", stderr));
     static_cast<void>(std::fputs(std::strerror(ENOMEM), stderr));
     static_cast<void>(std::fputc('\n', stderr));
     std::exit(EXIT_FAILURE);

@@ -16,6 +16,10 @@ std::string shown_name(std::string_view name);
 // no surrogate, nothing past U+10FFFF.
 bool is_valid_utf8(std::string_view text);
 
+// UTF-8 text without the start of a character that it was cut inside, as an answer cut to its
+// buffer ends; any other text as it is.
+std::string_view without_cut_character(std::string_view text);
+
 // The code points of text that is UTF-8 throughout, or nothing when it is not.
 std::optional<std::u32string> utf8_code_points(std::string_view text);
 
@@ -31,10 +35,22 @@ std::string message_text(std::string_view what, std::string_view name, std::stri
 using message_writer = void (*)(std::string_view line);
 void write_messages_with(message_writer writer);
 
-// Prints "binconv: " and the message text on standard error.
+// The program that messages name at their start: "binconv" unless a front end of its own says.
+// It must outlive every message: a string literal.
+void name_messages_after(const char* program);
+
+// Prints the program's name, ": " and the message text on standard error.
 void report(std::string_view what, std::string_view name, std::string_view reason);
 
-// The one way out on a failure: reports it and exits with status 1.
+// What die throws, once it has reported the failure, while a front end that goes on with its next
+// file has asked it to (see go_on_after_failures).
+struct file_failed {};
+
+// Has die throw file_failed rather than exit, so that a failure ends one file's conversion and
+// not the run; false restores the exit.
+void go_on_after_failures(bool go_on);
+
+// The one way out on a failure: reports it and exits with status 1 (or throws file_failed, above).
 [[noreturn]] void die(std::string_view what, std::string_view name, std::string_view reason);
 
 // The way out when memory cannot be had: one line, made without allocating, and exit status 1.

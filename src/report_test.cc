@@ -99,4 +99,15 @@ TEST(Utf8CodePoints, DecodesOnlyWholeUtf8)
         EXPECT_FALSE(utf8_code_points(broken)) << broken;
 }
 
+TEST(WithoutCutCharacter, DropsOnlyACharacterCutShort)
+{
+    EXPECT_EQ(without_cut_character("ab\xE6\x97"), "ab");     // 3 bytes, 2 left
+    EXPECT_EQ(without_cut_character("ab\xE6"), "ab");         // its lead byte alone
+    EXPECT_EQ(without_cut_character("ab\xF0\x9F\x98"), "ab"); // 4 bytes, 3 left
+    EXPECT_EQ(without_cut_character("ab\xE6\x97\xA5"), "ab\xE6\x97\xA5");
+    EXPECT_EQ(without_cut_character("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(without_cut_character("\xE9t\xE9"), "\xE9t\xE9") << "code-page text is left as it is";
+    EXPECT_EQ(without_cut_character(""), "");
+}
+
 } // namespace

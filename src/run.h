@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "binconv.h"
 #include "platform.h"
@@ -18,3 +19,7 @@ file_start read_in_file(const std::string& name, working_image& image);
 
 // The whole run on standard input and output; returns the exit status.
 int run_binconv();
+
+// binconv-batch's run: each named file converted into <stem>.out beside it, with the data name
+// <stem>, and one line for each; returns 0 when every one was converted, 1 otherwise.
+int run_binconv_batch(const std::vector<std::string>& names);

@@ -22,11 +22,11 @@ constexpr uid_t nobody = 65534;
 
 // The tool runs from a copy in the case's own scratch folder, which every user may execute,
 // wherever the build folder is.
-fs::path tool_copy(const fs::path& scratch)
+fs::path tool_copy(const fs::path& scratch, bool batch)
 {
-    fs::path tool = scratch / "binconv";
+    fs::path tool = scratch / (batch ? "binconv-batch" : "binconv");
     if (!fs::exists(tool)) {
-        fs::copy_file(BINCONV_PATH, tool);
+        fs::copy_file(batch ? BINCONV_BATCH_PATH : BINCONV_PATH, tool);
         fs::permissions(tool, fs::perms(0755));
     }
     return tool;
@@ -105,6 +105,11 @@ template <typename Call> bool signal_at_call(pid_t pid, int signal_number, Call 
     const rlimit limit{size, size};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
         _exit(126);
+    rlimit files{};
+    if (launch.open_files_limit != 0 &&
+        (getrlimit(RLIMIT_NOFILE, &files) != 0 ||
+         (files.rlim_cur = launch.open_files_limit, setrlimit(RLIMIT_NOFILE, &files) != 0)))
+        _exit(126);
     const gid_t group = launch.supplementary_group;
     if (launch.unprivileged && geteuid() == 0 &&
         (setgroups(group == 0 ? 0 : 1, &group) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
@@ -136,7 +141,8 @@ int input_naming_pid(const std::string& input)
 int launch_tool(const Launch& launch, const Streams& streams, const fs::path& work,
                 std::string& piped_out)
 {
-    std::vector<std::string> words = tool_command(tool_copy(streams.err.parent_path()).string());
+    std::vector<std::string> words =
+        tool_command(tool_copy(streams.err.parent_path(), launch.batch).string());
     words.insert(words.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);

@@ -35,12 +35,12 @@ std::wstring quoted(const std::wstring& argument)
     return text + L'"';
 }
 
-// The tool is built beside the tests.
-fs::path tool_path()
+// The tools are built beside the tests.
+fs::path tool_path(bool batch)
 {
     std::wstring self(MAX_PATH, L'\0');
     self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-    return fs::path(self).parent_path() / "binconv.exe";
+    return fs::path(self).parent_path() / (batch ? "binconv-batch.exe" : "binconv.exe");
 }
 
 HANDLE inheritable(const fs::path& path, DWORD access, DWORD disposition)
@@ -67,7 +67,7 @@ std::string system_message(unsigned long error)
 int launch_tool(const Launch& launch, const Streams& streams, const fs::path& work,
                 std::string& /*piped_out*/)
 {
-    const fs::path tool = tool_path();
+    const fs::path tool = tool_path(launch.batch);
     std::wstring command = quoted(tool.wstring());
     for (const std::string& argument : launch.args)
         command += L" " + quoted(wide(argument));

@@ -22,11 +22,13 @@ enum class Output {
 struct Launch {
     std::string input{};
     std::vector<std::string> args{};
+    bool batch = false;     // binconv-batch runs instead of binconv
     fs::path stdin_path{};  // standard input from this file instead of from input
     fs::path stdout_path{}; // standard output to this file instead of as output says
     // What only POSIX systems have.
     bool unprivileged = false;            // as root the tool drops to nobody
     unsigned long long file_size_limit{}; // bytes; 0 for none
+    unsigned open_files_limit = 0;        // the most descriptors the tool may have open; 0: as is
     unsigned umask = 022;
     Output output = Output::file;
     int signal_at_fsync = 0;  // sent when the tool is about to sync the written temporary file
