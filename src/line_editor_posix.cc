@@ -395,11 +395,15 @@ wait_result wait_for_bytes(const timespec* wait)
 // In the background nothing is drawn. A shell brings a running job back without a signal, so the
 // tool asks for the terminal: setting its mode from the background stops the tool (SIGTTOU)
 // until the shell brings it back. Where the caller ignores that signal, the tool looks again
-// now and then.
+// now and then. A terminal that has hung up has no foreground to wait for: the read that
+// follows fails, and the run ends there instead of waiting for ever.
 void wait_for_foreground()
 {
     constexpr long look_again_ns = 100'000'000;
-    while (!in_foreground()) {
+    for (;;) {
+        const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+        if (foreground == -1 || foreground == getpgrp())
+            return;
         if (tcsetattr(STDIN_FILENO, TCSADRAIN, &editing_mode) == 0 && !in_foreground()) {
             const timespec wait{0, look_again_ns};
             static_cast<void>(ppoll(nullptr, 0, &wait, &outside_mask));
