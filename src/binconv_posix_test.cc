@@ -1341,7 +1341,8 @@ TEST_F(Binconv, BatchOfFailuresLeavesNoDescriptorOpen)
     constexpr int open_files_limit = 32;
     std::vector<std::string> names;
     for (int i = 0; i < 2 * open_files_limit; ++i) {
-        const std::string stem = "f" + std::to_string(i);
+        std::string stem = "f"; // appended: g++ 12 -O2 takes "f" + string&& for an overlap
+        stem += std::to_string(i);
         write_file(file(stem + ".bin"), sample_bytes(20));
         // Found and opened, its folder with it, then refused: the out-file is a folder.
         fs::create_directory(file(stem + ".out"));

@@ -7,7 +7,8 @@ namespace {
 TEST(BeyondMaxPath, PrefixesOnlyAPathThatDoesNotFit)
 {
     const std::wstring folder(max_path - 10, L'd');
-    const std::wstring fits = L"C:\\" + std::wstring(max_path - 4, L'x'); // 259 and its 0
+    std::wstring fits = L"C:\\"; // 259 and its 0, built by appending: g++ 12 -O2 -Wrestrict
+    fits.append(max_path - 4, L'x');
     EXPECT_EQ(beyond_max_path(fits), fits);
     EXPECT_EQ(beyond_max_path(fits + L"y"), L"\\\\?\\" + fits + L"y");
     EXPECT_EQ(beyond_max_path(L"\\\\server\\share\\" + folder),

@@ -267,10 +267,13 @@ found_path kernel_link_found(const walk& w, const std::string& part)
 // A link in /proc on the way, entered as the kernel follows it.
 void enter_kernel_link(walk& w, const std::string& part)
 {
-    if (is_other_users_process_link(w, part))
-        die(w.use.failure, w.name,
-            "'" + shown_name(component_path(w.shown, part)) + "' is " +
-                other_users_process_reason(part));
+    if (is_other_users_process_link(w, part)) {
+        std::string reason = "'";
+        reason += shown_name(component_path(w.shown, part));
+        reason += "' is ";
+        reason += other_users_process_reason(part);
+        die(w.use.failure, w.name, reason);
+    }
     enter_folder(w, part, true);
 }
 
@@ -455,15 +458,24 @@ constexpr std::string_view planted_end = " that another user put in a shared fol
 
 } // namespace
 
+// The messages here are appended piece by piece: g++ 12 at -O2 takes "literal" + std::string&& for
+// an overlapping copy (-Wrestrict), and the release builds stop on warnings.
 std::string planted_reason(const struct stat& entry)
 {
-    return "it is a " + std::string(kind_name(entry)) + std::string(planted_end);
+    std::string reason = "it is a ";
+    reason += kind_name(entry);
+    reason += planted_end;
+    return reason;
 }
 
 std::string planted_reason(const struct stat& entry, const std::string& component)
 {
-    return "'" + shown_name(component) + "' is a " + std::string(kind_name(entry)) +
-           std::string(planted_end);
+    std::string reason = "'";
+    reason += shown_name(component);
+    reason += "' is a ";
+    reason += kind_name(entry);
+    reason += planted_end;
+    return reason;
 }
 
 bool is_removed_folder(int folder)
