@@ -392,22 +392,20 @@ wait_result wait_for_bytes(const timespec* wait)
     return wait_result::input;
 }
 
-// In the background nothing is drawn. A shell brings a running job back without a signal, so the
-// tool asks for the terminal: setting its mode from the background stops the tool (SIGTTOU)
-// until the shell brings it back. Where the caller ignores that signal, the tool looks again
-// now and then. A terminal that has hung up has no foreground to wait for: the read that
-// follows fails, and the run ends there instead of waiting for ever.
+// In the background nothing is drawn, and the tool does not ask for the terminal either (that
+// would stop it, and the shell would say so among its own lines): a shell brings a running job
+// back without a signal, so the tool looks again now and then. A terminal that has hung up has
+// no foreground to wait for: the read that follows fails and ends the run. A signal that ends
+// the tool is acted on at once.
 void wait_for_foreground()
 {
     constexpr long look_again_ns = 100'000'000;
     for (;;) {
         const pid_t foreground = tcgetpgrp(STDIN_FILENO);
-        if (foreground == -1 || foreground == getpgrp())
+        if (foreground == -1 || foreground == getpgrp() || pending_signal != 0)
             return;
-        if (tcsetattr(STDIN_FILENO, TCSADRAIN, &editing_mode) == 0 && !in_foreground()) {
-            const timespec wait{0, look_again_ns};
-            static_cast<void>(ppoll(nullptr, 0, &wait, &outside_mask));
-        }
+        const timespec wait{0, look_again_ns};
+        static_cast<void>(ppoll(nullptr, 0, &wait, &outside_mask));
     }
 }
 
