@@ -48,7 +48,7 @@ case $name in
     [[ $(dpkg-deb -f "$archive" | head -n 1) == "Package: binconv" ]] || fail "Package: is not first"
     if command -v lintian >/dev/null; then
         # Nothing at any level: a deliberate choice is an override in the package, with its reason.
-        lintian -I --pedantic "$archive" >lintian.txt 2>/dev/null || fail "lintian failed"
+        lintian -I --pedantic "$archive" >lintian.txt 2>lintian.err || fail "lintian failed: $(cat lintian.txt lintian.err)"
         [[ ! -s lintian.txt ]] || fail "lintian says: $(cat lintian.txt)"
     fi
     ;;

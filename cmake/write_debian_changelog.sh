@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Writes CHANGELOG.md as a Debian changelog, which a native Debian package carries as
 # /usr/share/doc/<package>/changelog.gz: one entry per version, newest first, each change a "*"
-# item under its heading, wrapped to 80 columns. An "Unreleased" section is the version being
-# packaged, dated now (SOURCE_DATE_EPOCH where it is set).
+# item under its heading, wrapped to 80 columns. The newest entry is the version being packaged:
+# it is stamped now (SOURCE_DATE_EPOCH, the commit's time, where it is set), so that it is later
+# than the one before it even when both were released on the same day; an "Unreleased" section
+# takes the version's number. Older entries keep their day.
 # Usage: write_debian_changelog.sh CHANGELOG.md VERSION MAINTAINER > changelog
 set -euo pipefail
 changelog=$1 version=$2 maintainer=$3
@@ -46,11 +48,9 @@ function rfc2822(day,    command, text) {
     sub(/\].*/, "", name)
     day = entry
     sub(/^[^]]*\]( - )?/, "", day)
-    if (name == "Unreleased") {
+    if (name == "Unreleased")
         name = version
-        day = ""
-    }
-    stamp = rfc2822(day)
+    stamp = rfc2822(entries++ == 0 ? "" : day)
     printf "binconv (%s) unstable; urgency=medium\n", name
     open = 1
     next
