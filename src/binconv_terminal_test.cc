@@ -48,7 +48,8 @@ bool read_until(int fd, std::string& screen, const std::string& text, std::size_
 // are the editor's, as a person's would be.
 bool wait_for_editor(int fd)
 {
-    for (int i = 0; i < 1000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
         termios mode{};
         if (tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ECHO) == 0)
             return true;
@@ -98,7 +99,8 @@ pid_t tool_pid(pid_t started, bool under_shell)
         return started;
     const fs::path children =
         "/proc/" + std::to_string(started) + "/task/" + std::to_string(started) + "/children";
-    for (int i = 0; i < 1000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
         const std::string listed = read_file(children);
         if (!listed.empty())
             return static_cast<pid_t>(std::stol(listed));
@@ -1106,6 +1108,34 @@ TEST_F(OnAScreen, AfterStopBackgroundAndForegroundTheLineIsDrawnOnce)
     EXPECT_TRUE(wait_for([&] { return rows(false) == expected; }));
     EXPECT_EQ(rows(false), expected);
     EXPECT_EQ(cursor(), "23,7\n");
+}
+
+// Whether the process has ended: gone, or a zombie that nobody reaps.
+bool has_ended(pid_t pid)
+{
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || stat.compare(name_end, 3, ") Z") == 0;
+}
+
+// The terminal hangs up while the tool waits in the background and no hang-up signal reaches it
+// (the shell was told to leave the job alone): the tool finds the terminal gone and ends.
+TEST_F(OnAScreen, AHangUpWhileInTheBackgroundEndsTheTool)
+{
+    ASSERT_TRUE(start(60)) << "no prompt";
+    const pid_t pid = tool();
+    ASSERT_GT(pid, 0);
+    static_cast<void>(tmux({"send-keys", "C-z"}));
+    ASSERT_TRUE(wait_for([this] { return rows(false)[3] == "$"; })) << rows(false)[3];
+    static_cast<void>(tmux({"send-keys", "-l", "bg; disown -h %1"}));
+    static_cast<void>(tmux({"send-keys", "Enter"}));
+    ASSERT_TRUE(wait_for([this] { return rows(false)[5] == "$"; })) << rows(false)[5];
+    static_cast<void>(tmux({"kill-server"}));
+    socket_.clear();
+
+    EXPECT_TRUE(wait_for([pid] { return has_ended(pid); })) << "the tool still runs";
+    if (!has_ended(pid))
+        kill(pid, SIGKILL);
 }
 
 // More candidates than fit the window: the question, drawn again after a resize, then the list
