@@ -97,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"\xF4\x90\x80\x80"},
                    keys{"refused", "refused", "refused", "refused"}},
         DecodeCase{"C1ControlRefused", {"\xC2\x88\xC2\xA0"}, keys{"refused", "text:\xC2\xA0"}},
+        // A bidirectional control is a character a name may hold; the screen shows it escaped.
+        DecodeCase{"BidiControlIsText", {"\xD8\x9C\xFE"}, keys{"text:\xD8\x9C", "refused"}},
         DecodeCase{"IncompleteWaits", {"a\033[20"}, keys{"text:a"}, "\033[20"},
         DecodeCase{"LoneEscWaits", {"\033"}, keys{}, "\033"},
         // A paste: tab, VT and FF separate words; a line end is a key; nothing else acts.
