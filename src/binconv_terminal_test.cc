@@ -459,6 +459,14 @@ INSTANTIATE_TEST_SUITE_P(
                     EditCase{"LeadByteF5", "\xF5"}, EditCase{"StrayContinuationByte", "\x80"}),
     [](const testing::TestParamInfo<EditCase>& param_info) { return param_info.param.label; });
 
+// The answers typed one at a prompt each: in.bin, the data name as the keys make it, out.bin.
+TerminalRun run_typing_data_name(const fs::path& work, const std::string& keys)
+{
+    return run_at_terminal(work, {{"Input In-File Name:", "in.bin\n"},
+                                  {"Input Data Name   :", keys + "\n"},
+                                  {"Input Out FileName:", "out.bin\n"}});
+}
+
 class DataNameKeys : public Binconv, public testing::WithParamInterface<EditCase> {};
 
 // No key but the space bar puts a blank into the line: Tab at the data-name prompt, where nothing
@@ -469,9 +477,7 @@ TEST_P(DataNameKeys, PutNoBlankIntoTheLine)
     const std::string in_file = sample_bytes(64);
     write_file(file("in.bin"), in_file);
 
-    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "in.bin\n"},
-                                                    {"Input Data Name   :", GetParam().keys + "\n"},
-                                                    {"Input Out FileName:", "out.bin\n"}});
+    const TerminalRun run = run_typing_data_name(work_, GetParam().keys);
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
@@ -763,9 +769,7 @@ TEST_P(ShownAsTyped, OnTheScreenAndInTheAnswer)
     const std::string in_file = sample_bytes(64);
     write_file(file("in.bin"), in_file);
 
-    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "in.bin\n"},
-                                                    {"Input Data Name   :", GetParam().keys + "\n"},
-                                                    {"Input Out FileName:", "out.bin\n"}});
+    const TerminalRun run = run_typing_data_name(work_, GetParam().keys);
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_NE(run.screen.find(edited("Input Data Name   :", GetParam().keys)), std::string::npos)
