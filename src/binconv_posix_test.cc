@@ -937,6 +937,32 @@ INSTANTIATE_TEST_SUITE_P(
                     NarrowedCase{"NoBitIsAdded", 0604, 0666, 022, 0604}),
     [](const testing::TestParamInfo<NarrowedCase>& param_info) { return param_info.param.label; });
 
+// The group goes with the bits: a team member may have moved the user's file into the shared
+// folder, and its group kept would let the team read what a new file would not show them.
+TEST_F(SharedFolder, ReplacedFileTakesANewFilesGroup)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "only root can give files to other users and groups";
+    constexpr gid_t team = 4242;
+    write_file(file("shared/g.out"), "old");
+    ASSERT_EQ(chown(file("shared/g.out").c_str(), nobody, team), 0);
+    ASSERT_EQ(chmod(file("shared/g.out").c_str(), 0640), 0);
+
+    const Result r = run(Launch{.input = "in.bin N shared/g.out",
+                                .unprivileged = true,
+                                .umask = 027,
+                                .supplementary_group = team});
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    struct stat st {};
+    ASSERT_EQ(stat(file("shared/g.out").c_str(), &st), 0);
+    EXPECT_TRUE(read_file(file("shared/g.out")) == expected_out_file(in_file_, "N"));
+    EXPECT_EQ(st.st_uid, nobody);
+    EXPECT_EQ(st.st_gid, nobody) << "the group a new file of the user's gets";
+    EXPECT_EQ(st.st_mode & 07777, 0640U);
+}
+
 // The access control list's entries go with the bits: a named user's entry is no part of what a
 // new file gets.
 TEST_F(SharedFolder, ReplacedFilesAclEntriesAreDropped)
@@ -1085,6 +1111,8 @@ TEST_P(PlantedInFile, IsRefusedAtOnce)
     ASSERT_EQ(chmod(file("secret.bin").c_str(), 0600), 0);
     fs::create_symlink("../secret.bin", file("shared/link"));
     fs::create_hard_link(file("secret.bin"), file("shared/hardlink"));
+    fs::create_symlink("secret.bin", file("owners-link"));
+    ASSERT_EQ(link(file("owners-link").c_str(), file("shared/linked-link").c_str()), 0);
     ASSERT_EQ(mkfifo(file("shared/fifo").c_str(), 0666), 0);
     fs::create_directory(file("shared/theirs"));
     write_file(file("shared/theirs/in.bin"), sample_bytes(100));
@@ -1113,6 +1141,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedInFileCase{"HardLinkToASecret", "shared/hardlink",
                           "it is a file with other hard links in a shared folder, which another "
                           "user may have made"},
+        // A link of the folder owner's, linked there again: it leads, from there, anywhere.
+        PlantedInFileCase{"HardLinkToTheOwnersLink", "shared/linked-link",
+                          "it is a link with other hard links in a shared folder, which another "
+                          "user may have made"},
         PlantedInFileCase{"Fifo", "shared/fifo",
                           "it is a FIFO that another user put in a shared folder"},
         PlantedInFileCase{"FileInTheirFolder", "shared/theirs/in.bin",
@@ -1120,6 +1152,74 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<PlantedInFileCase>& param_info) {
         return param_info.param.label;
     });
+
+// Another user who may rename entries in a folder can put something else under a name between the
+// moment the tool looks at it and the moment it opens it: what is opened then is refused, never
+// read, written through or followed. The swap is made while the tool is stopped at that open.
+struct SwapCase {
+    std::string label;
+    std::string input;
+    std::string swapped;     // the name that the tool is about to open
+    std::string replacement; // put in its place
+    std::string err;
+};
+
+void PrintTo(const SwapCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class SwappedAtOpen : public Binconv, public testing::WithParamInterface<SwapCase> {};
+
+TEST_P(SwappedAtOpen, IsRefused)
+{
+    if (emulated())
+        GTEST_SKIP() << "the test stops the tool with ptrace, which qemu-user does not emulate";
+    write_file(file("in.bin"), sample_bytes(100));
+    write_file(file("secret.bin"), sample_bytes(100, 7));
+    write_file(file("out.bin"), "old");
+    fs::create_directory(file("sub"));
+    write_file(file("sub/in.bin"), sample_bytes(100));
+    fs::create_directory(file("elsewhere"));
+    fs::create_symlink("../secret.bin", file("elsewhere/in.bin"));
+    fs::create_symlink("in.bin", file("link.bin"));
+    fs::create_symlink("secret.bin", file("secret-link"));
+    ASSERT_EQ(mkfifo(file("fifo").c_str(), 0600), 0);
+    // A reader holds the FIFO open: an out-file written through it would arrive here.
+    const int reader = open(file("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const SwapCase& c = GetParam();
+
+    const Result r = run(Launch{.input = c.input, .swap_at_open = c.swapped, .swap = [&] {
+                                    fs::rename(file(c.swapped), file("moved-away"));
+                                    fs::rename(file(c.replacement), file(c.swapped));
+                                }});
+
+    std::string received(4096, '\0');
+    const ssize_t n = read(reader, received.data(), received.size());
+    close(reader);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_LE(n, 0) << "nothing may reach the FIFO";
+    EXPECT_FALSE(fs::exists(file("new.out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SwappedAtOpen,
+    testing::Values(
+        SwapCase{"InFileForAnotherFile", "in.bin N new.out", "in.bin", "secret.bin",
+                 "binconv: cannot open in-file 'in.bin': it was replaced by another file while it "
+                 "was being opened\n"},
+        SwapCase{"OutFileForAFifo", "in.bin N out.bin", "out.bin", "fifo",
+                 "binconv: cannot open out-file 'out.bin': it was replaced by another file while "
+                 "it was being opened\n"},
+        SwapCase{"FolderOnTheWay", "sub/in.bin N new.out", "sub", "elsewhere",
+                 "binconv: cannot open in-file 'sub/in.bin': 'sub' was replaced by another while "
+                 "it was being looked up\n"},
+        SwapCase{"Link", "link.bin N new.out", "link.bin", "secret-link",
+                 "binconv: cannot open in-file 'link.bin': it was replaced by another while it "
+                 "was being looked up\n"}),
+    [](const testing::TestParamInfo<SwapCase>& param_info) { return param_info.param.label; });
 
 TEST_F(SharedFolder, TheirRegularFileIsReadAsAnInFile)
 {
@@ -1264,6 +1364,9 @@ TEST_F(Binconv, AnotherUsersProcessDescriptorIsRefused)
     const DescriptorHolder own(file("pipe"), 0);
     ASSERT_TRUE(theirs.up() && hidden.up() && own.up());
 
+    const std::string their_namespace =
+        theirs.link().substr(0, theirs.link().rfind("/fd/")) + "/ns/net";
+    const Result from_namespace = run(their_namespace + " N out.bin");
     const Result to_theirs = run("in.bin N " + theirs.link());
     const Result to_hidden = run("in.bin N " + hidden.link());
     std::string received(4096, '\0');
@@ -1272,6 +1375,10 @@ TEST_F(Binconv, AnotherUsersProcessDescriptorIsRefused)
     const ssize_t n = read(fifo, received.data(), received.size());
 
     close(fifo);
+    // Any link of theirs is refused, not only a descriptor.
+    EXPECT_EQ(from_namespace.status, 1);
+    EXPECT_EQ(from_namespace.err, "binconv: cannot open in-file '" + their_namespace +
+                                      "': it is a link of another user's process\n");
     EXPECT_EQ(to_theirs.status, 1);
     EXPECT_EQ(to_theirs.err, "binconv: cannot open out-file '" + theirs.link() +
                                  "': it is a descriptor of another user's process\n");

@@ -31,17 +31,18 @@ int copy_attribute(const char* name, struct error_context* context)
 }
 
 // The owner and group of `from`. Where the user may not give the file away, the group alone, as
-// a member of it may set it; where not that either, the file stays the user's.
-bool copy_owner(const struct stat& from, int to, const struct stat& now)
+// a member of it may set it; where not that either, the file stays the user's. With narrowed
+// permissions the group stays the one a new file got: another user may have chosen `from`'s.
+bool copy_owner(const struct stat& from, int to, const struct stat& now, kept_permissions kept)
 {
-    if (now.st_uid == from.st_uid && now.st_gid == from.st_gid)
+    const gid_t group = kept == kept_permissions::all ? from.st_gid : now.st_gid;
+    if (now.st_uid == from.st_uid && now.st_gid == group)
         return true;
-    if (fchown(to, from.st_uid, from.st_gid) == 0)
+    if (fchown(to, from.st_uid, group) == 0)
         return true;
     if (errno != EPERM)
         return false;
-    return now.st_gid == from.st_gid || fchown(to, static_cast<uid_t>(-1), from.st_gid) == 0 ||
-           errno == EPERM;
+    return now.st_gid == group || fchown(to, static_cast<uid_t>(-1), group) == 0 || errno == EPERM;
 }
 
 // Only the permission bits that both files have: the access control list that `to` got as a new
@@ -82,7 +83,7 @@ bool copy_file_metadata(int from, int to, kept_permissions kept)
 {
     struct stat st {};
     struct stat now {};
-    if (fstat(from, &st) != 0 || fstat(to, &now) != 0 || !copy_owner(st, to, now))
+    if (fstat(from, &st) != 0 || fstat(to, &now) != 0 || !copy_owner(st, to, now, kept))
         return false;
     const bool permissions = kept == kept_permissions::all
                                  ? perm_copy_fd(nullptr, from, nullptr, to, nullptr) == 0

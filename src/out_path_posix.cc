@@ -75,14 +75,54 @@ std::string component_path(const std::string& folder, const std::string& part)
     return folder.empty() || folder.ends_with('/') ? folder + part : folder + "/" + part;
 }
 
-// The name itself is planted: "it is a ...". Anything met on the way (a folder, a link, or what
-// a link of the user's own leads to) is named, so that the message says which one.
+// What an entry is, as messages call it.
+std::string_view kind_name(const struct stat& entry)
+{
+    if (S_ISLNK(entry.st_mode))
+        return "link";
+    if (S_ISDIR(entry.st_mode))
+        return "folder";
+    if (S_ISFIFO(entry.st_mode))
+        return "FIFO";
+    if (S_ISSOCK(entry.st_mode))
+        return "socket";
+    if (S_ISCHR(entry.st_mode) || S_ISBLK(entry.st_mode))
+        return "device";
+    return "file";
+}
+
+// A refusal of the name itself says "it ...". Anything met on the way (a folder, a link, or what a
+// link of the user's own leads to) is named, so that the message says which one.
+[[noreturn]] void refuse_component(const walk& w, const std::string& part, bool itself,
+                                   std::string_view what)
+{
+    std::string reason = itself ? "it" : "'" + shown_name(component_path(w.shown, part)) + "'";
+    reason += ' ';
+    reason += what;
+    die(w.use.failure, w.name, reason);
+}
+
+constexpr std::string_view planted_end = " that another user put in a shared folder";
+
 [[noreturn]] void refuse_planted(const walk& w, const std::string& part, const struct stat& entry,
                                  bool itself)
 {
-    if (itself)
-        die(w.use.failure, w.name, planted_reason(entry));
-    die(w.use.failure, w.name, planted_reason(entry, component_path(w.shown, part)));
+    std::string what = "is a ";
+    what += kind_name(entry);
+    what += planted_end;
+    refuse_component(w, part, itself, what);
+}
+
+// What was looked at must be what is opened: another user who may rename entries in the folder
+// could have put something else under the name in between, which no check has seen.
+void check_same_entry(const walk& w, const std::string& part, int opened, const struct stat& looked,
+                      bool itself)
+{
+    struct stat st {};
+    if (fstat(opened, &st) != 0)
+        die(w.use.failure, w.name, errno_text(errno));
+    if (!is_same_file(st, looked))
+        refuse_component(w, part, itself, "was replaced by another while it was being looked up");
 }
 
 // Links in /proc (a process's root, cwd, exe, fd/N) lead where only the kernel knows: into
@@ -157,32 +197,44 @@ void start_at(walk& w, bool from_root)
         w.shown += '/';
 }
 
-// Opens the folder part from the one the walk is in, and goes on from there; a link in /proc is
-// followed by the kernel, anything else not.
-void enter_folder(walk& w, const std::string& part, bool kernel_link)
+// Opens the folder part from the one the walk is in, and goes on from there: the folder that was
+// looked at, or where a link in /proc leads, which only the kernel follows.
+void enter_folder(walk& w, const std::string& part, const struct stat* looked)
 {
+    const bool kernel_link = looked == nullptr;
     const int next = openat(w.folder, part.c_str(),
                             lookup_only | O_DIRECTORY | O_CLOEXEC | (kernel_link ? 0 : O_NOFOLLOW));
     if (next < 0)
         die(w.use.folder_failure, w.name, errno_text(errno));
+    if (!kernel_link)
+        check_same_entry(w, part, next, *looked, false);
     static_cast<void>(close(w.folder));
     w.folder = next;
     w.shown = component_path(w.shown, part);
 }
 
-std::string read_link(const walk& w, const std::string& part)
+// The target of the link that was looked at, read from the link itself once opened.
+std::string read_link(const walk& w, const std::string& part, const struct stat& looked,
+                      bool itself)
 {
+    const int link = openat(w.folder, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (link < 0)
+        die(w.use.failure, w.name, errno_text(errno));
+    check_same_entry(w, part, link, looked, itself);
     std::array<char, PATH_MAX> target{};
-    const ssize_t n = readlinkat(w.folder, part.c_str(), target.data(), target.size());
+    const ssize_t n = readlinkat(link, "", target.data(), target.size());
+    const int error = n < 0 ? errno : ENAMETOOLONG;
+    static_cast<void>(close(link));
     if (n < 0 || static_cast<std::size_t>(n) == target.size())
-        die(w.use.failure, w.name, errno_text(n < 0 ? errno : ENAMETOOLONG));
+        die(w.use.failure, w.name, errno_text(error));
     return {target.data(), static_cast<std::size_t>(n)};
 }
 
 // Follows a link met on the way: its target takes its place in the path still to be walked.
-void follow_link(walk& w, const std::string& part, std::vector<std::string>& pending)
+void follow_link(walk& w, const std::string& part, const struct stat& looked, bool itself,
+                 std::vector<std::string>& pending)
 {
-    const std::string target = read_link(w, part);
+    const std::string target = read_link(w, part, looked, itself);
     if (target.starts_with('/'))
         start_at(w, true);
     push_components(pending, target);
@@ -218,16 +270,17 @@ bool is_users_process_status(int status)
     return true;
 }
 
-// A link of another user's process (its root, cwd, exe, or a descriptor in fd/) leads to what
-// that user chose: a device or a file that they may only name, never write, or their own mount
-// namespace. The process's status, beside the link or above a descriptor's, tells whose it is; its
-// owner as /proc shows it would not do, since a process that is not dumpable shows root whoever
-// runs it. Links elsewhere in /proc (self, thread-self) lead to the tool's own process. A status
-// that cannot be read counts as another user's.
-bool is_other_users_process_link(const walk& w, const std::string& part)
+// A link of another user's process (its root, cwd, exe, or one in fd/, map_files/ or ns/) leads
+// to what that user chose: a device or a file that they may only name, never write, or their own
+// mount namespace. The process's status, beside the link or in the folder above, tells whose it
+// is; its owner as /proc shows it would not do, since a process that is not dumpable shows root
+// whoever runs it. Links at the top of /proc (self, thread-self, mounts) have no status near them
+// and lead to the tool's own process. A status that cannot be read counts as another user's.
+bool is_other_users_process_link(const walk& w)
 {
-    const char* status_path = descriptor_number(part) ? "../status" : "status";
-    const int status = openat(w.folder, status_path, O_RDONLY | O_CLOEXEC);
+    int status = openat(w.folder, "status", O_RDONLY | O_CLOEXEC);
+    if (status < 0 && errno == ENOENT)
+        status = openat(w.folder, "../status", O_RDONLY | O_CLOEXEC);
     if (status < 0)
         return errno != ENOENT;
     const bool own = is_users_process_status(status);
@@ -246,7 +299,7 @@ std::string other_users_process_reason(const std::string& part)
 // does not give.
 found_path kernel_link_found(const walk& w, const std::string& part)
 {
-    if (is_other_users_process_link(w, part))
+    if (is_other_users_process_link(w))
         die(w.use.failure, w.name, "it is " + other_users_process_reason(part));
     if (w.use.writing) {
         const int fd = openat(w.folder, part.c_str(), lookup_only | O_CLOEXEC);
@@ -267,44 +320,47 @@ found_path kernel_link_found(const walk& w, const std::string& part)
 // A link in /proc on the way, entered as the kernel follows it.
 void enter_kernel_link(walk& w, const std::string& part)
 {
-    if (is_other_users_process_link(w, part)) {
+    if (is_other_users_process_link(w)) {
         std::string reason = "'";
         reason += shown_name(component_path(w.shown, part));
         reason += "' is ";
         reason += other_users_process_reason(part);
         die(w.use.failure, w.name, reason);
     }
-    enter_folder(w, part, true);
+    enter_folder(w, part, nullptr);
 }
 
-// A regular file with other hard links, in a shared folder: anyone may have linked a file there
-// that is not theirs (one of the user's that all may write, or one that only the user may read),
-// and its replacement would keep that file's mode, or its reading would hand them its content.
-bool is_linked_in_shared_folder(const walk& w, const std::string& part, const struct stat& entry)
+// An entry with other hard links, in a shared folder: anyone may have linked a file there that is
+// not theirs (one of the user's that all may write, or one that only the user may read), and its
+// replacement would keep that file's mode, or its reading would hand them its content; or a link
+// of the folder owner's that leads, from there, where they never meant it to.
+void refuse_linked_in_shared_folder(const walk& w, const std::string& part,
+                                    const struct stat& entry, bool itself)
 {
     struct stat st {};
-    return S_ISREG(entry.st_mode) && entry.st_nlink > 1 && is_shared_entry(w, part, st);
+    if (S_ISDIR(entry.st_mode) || entry.st_nlink < 2 || !is_shared_entry(w, part, st))
+        return;
+    std::string what = "is a ";
+    what += kind_name(entry);
+    what += " with other hard links in a shared folder, which another user may have made";
+    refuse_component(w, part, itself, what);
 }
 
 // The last component, found existing: another user's entry in a shared folder is refused,
-// unless it is a regular in-file, and so is a file there with other hard links.
+// unless it is a regular in-file, and so is anything there with other hard links.
 found_path existing_found(const walk& w, const std::string& part, const struct stat& st,
                           bool itself)
 {
-    const bool planted = is_planted(w, part, st);
-    if (planted && (w.use.writing || !S_ISREG(st.st_mode)))
+    if (is_planted(w, part, st) && (w.use.writing || !S_ISREG(st.st_mode)))
         refuse_planted(w, part, st, itself);
-    if (is_linked_in_shared_folder(w, part, st))
-        die(w.use.failure, w.name,
-            "it is a file with other hard links in a shared folder, which another user may have "
-            "made");
+    refuse_linked_in_shared_folder(w, part, st, itself);
     struct stat folder {};
     return {.folder = w.folder,
             .folder_shown = w.shown,
             .base = part,
             .exists = true,
-            .planted = planted,
-            .shared = is_shared_entry(w, part, folder)};
+            .shared = is_shared_entry(w, part, folder),
+            .entry = st};
 }
 
 // A component that cannot be looked at: the last one of an out-file is created; anything else
@@ -363,6 +419,7 @@ void enter_working_folder(walk& w)
             openat(w.folder, part.c_str(), lookup_only | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0)
             refuse_working_folder(w, path, "cannot be looked up: " + errno_text(errno));
+        check_same_entry(w, part, next, st, false);
         static_cast<void>(close(w.folder));
         w.folder = next;
         w.shown = component_path(w.shown, part);
@@ -413,15 +470,16 @@ found_path find_path(const std::string& name, const path_use& use)
                 return existing_found(w, part, st, itself);
             if (is_planted(w, part, st))
                 refuse_planted(w, part, st, false);
-            enter_folder(w, part, false);
+            enter_folder(w, part, &st);
             continue;
         }
         if (++hops > max_link_hops)
             die(use.failure, name, errno_text(ELOOP));
         if (is_planted(w, part, st))
             refuse_planted(w, part, st, itself);
+        refuse_linked_in_shared_folder(w, part, st, itself);
         if (!is_in_proc(w.folder))
-            follow_link(w, part, pending);
+            follow_link(w, part, st, itself, pending);
         else if (last)
             return kernel_link_found(w, part);
         else
@@ -436,46 +494,9 @@ void leave_path(found_path& found)
     found.folder = -1;
 }
 
-namespace {
-
-// What an entry is, as messages call it.
-std::string_view kind_name(const struct stat& entry)
+bool is_same_file(const struct stat& a, const struct stat& b)
 {
-    if (S_ISLNK(entry.st_mode))
-        return "link";
-    if (S_ISDIR(entry.st_mode))
-        return "folder";
-    if (S_ISFIFO(entry.st_mode))
-        return "FIFO";
-    if (S_ISSOCK(entry.st_mode))
-        return "socket";
-    if (S_ISCHR(entry.st_mode) || S_ISBLK(entry.st_mode))
-        return "device";
-    return "file";
-}
-
-constexpr std::string_view planted_end = " that another user put in a shared folder";
-
-} // namespace
-
-// The messages here are appended piece by piece: g++ 12 at -O2 takes "literal" + std::string&& for
-// an overlapping copy (-Wrestrict), and the release builds stop on warnings.
-std::string planted_reason(const struct stat& entry)
-{
-    std::string reason = "it is a ";
-    reason += kind_name(entry);
-    reason += planted_end;
-    return reason;
-}
-
-std::string planted_reason(const struct stat& entry, const std::string& component)
-{
-    std::string reason = "'";
-    reason += shown_name(component);
-    reason += "' is a ";
-    reason += kind_name(entry);
-    reason += planted_end;
-    return reason;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool is_removed_folder(int folder)

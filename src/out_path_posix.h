@@ -28,12 +28,15 @@ struct found_path {
     bool exists = false;
     // base is a link in /proc that only the kernel can follow: it is opened following it.
     bool kernel_link = false;
-    // base is a regular file that another user put in a shared folder, read as an in-file: that
-    // user may still swap it for a FIFO, so it is opened without waiting and looked at again.
-    bool planted = false;
     // base is in a shared folder, where another user may have put it or moved it.
     bool shared = false;
+    // base as it was looked at, when it exists: what is opened by its name must be this file.
+    struct stat entry {};
 };
+
+// Why a found file is refused when what its name leads to changed after it was looked at.
+inline constexpr std::string_view replaced_reason =
+    "it was replaced by another file while it was being opened";
 
 // Why a link in /proc that leads to a regular file is refused as an out-file.
 inline constexpr std::string_view proc_file_reason =
@@ -43,21 +46,16 @@ inline constexpr std::string_view proc_file_reason =
 // is opened from the one before it, and each link is read and followed here. A relative name
 // starts from the working folder, itself found from / by its path. Refuses, reporting and exiting,
 // a link or a folder that another user put in a shared folder, and anything else of theirs there
-// but a regular in-file; a file there with other hard links; a link in /proc of another user's
-// process; a file on the way that is no folder, and a folder part that cannot be looked up. An
-// in-file must exist.
+// but a regular in-file; a file or a link there with other hard links; a link in /proc of another
+// user's process; a folder or a link replaced while it was looked at; a file on the way that is
+// no folder, and a folder part that cannot be looked up. An in-file must exist.
 found_path find_path(const std::string& name, const path_use& use);
 
 // Closes the folder of a found file; a folder opened only to look names up loses nothing.
 void leave_path(found_path& found);
 
-// Why another user's entry in a shared folder is refused: "it is a file that another user put in a
-// shared folder", or a link, a folder, a FIFO, a socket or a device.
-std::string planted_reason(const struct stat& entry);
-
-// The same for an entry met on the way, named: "'/tmp/job' is a folder that another user put in
-// a shared folder".
-std::string planted_reason(const struct stat& entry, const std::string& component);
+// Whether the two describe the same file.
+bool is_same_file(const struct stat& a, const struct stat& b);
 
 // Whether the opened folder has been removed: its entries are gone with it.
 bool is_removed_folder(int folder);

@@ -291,11 +291,25 @@ void replace_file(const std::string& name, const found_path& at, int existing,
     sync_folder(at.folder, name);
 }
 
-// The flags that open a found file as it was looked at: a link in /proc is the kernel's to follow,
-// and no other link is followed.
-int found_flags(const found_path& found)
+// Opens the found file as it was looked at: a link in /proc is the kernel's to follow, and no
+// other link is followed. What was a regular file is opened without waiting, since another user
+// may have swapped it for a FIFO meanwhile (reading and writing a regular file never wait), and
+// the name must still lead to the file that was looked at. Returns the descriptor, its file
+// described in st, or -1 with errno set when it cannot be opened.
+int open_found(const found_path& found, int access, const std::string& name,
+               std::string_view failure, struct stat& st)
 {
-    return O_NOCTTY | O_CLOEXEC | (found.kernel_link ? 0 : O_NOFOLLOW);
+    const bool regular = S_ISREG(found.entry.st_mode);
+    const int fd = openat(found.folder, found.base.c_str(),
+                          access | O_NOCTTY | O_CLOEXEC | (found.kernel_link ? 0 : O_NOFOLLOW) |
+                              (regular ? O_NONBLOCK : 0));
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, &st) != 0)
+        die(failure, name, errno_text(errno));
+    if (!found.kernel_link && !is_same_file(st, found.entry))
+        die(failure, name, replaced_reason);
+    return fd;
 }
 
 // Opens an existing out-file. Opening it for writing asks whether the user may change it at all:
@@ -304,31 +318,28 @@ int found_flags(const found_path& found)
 // copy what the replacement keeps. Returns the descriptor, its file described in st.
 int open_existing(const found_path& at, const std::string& name, struct stat& st)
 {
-    int fd = openat(at.folder, at.base.c_str(), O_WRONLY | found_flags(at));
+    constexpr std::string_view failure = "cannot open out-file";
+    int fd = open_found(at, O_WRONLY, name, failure, st);
     if (fd < 0 && errno == ETXTBSY)
-        fd = openat(at.folder, at.base.c_str(), O_RDONLY | found_flags(at));
-    if (fd < 0 || fstat(fd, &st) != 0)
-        die("cannot open out-file", name, errno_text(errno));
+        fd = open_found(at, O_RDONLY, name, failure, st);
+    if (fd < 0)
+        die(failure, name, errno_text(errno));
     // What the link leads to may have changed since it was looked at.
     if (at.kernel_link && S_ISREG(st.st_mode))
-        die("cannot open out-file", name, std::string(proc_file_reason));
+        die(failure, name, proc_file_reason);
     return fd;
 }
 
-// Opens the found in-file for reading. Another user's file in a shared folder is opened without
-// waiting, since they may have swapped it for a FIFO since it was looked at, and refused unless it
-// is still a regular file. Returns the descriptor, its file described in st.
+// Opens the found in-file for reading. Returns the descriptor, its file described in st.
 int open_in_file(const found_path& found, const std::string& name, struct stat& st)
 {
-    const int fd = openat(found.folder, found.base.c_str(),
-                          O_RDONLY | found_flags(found) | (found.planted ? O_NONBLOCK : 0));
-    if (fd < 0 || fstat(fd, &st) != 0)
-        die("cannot open in-file", name, errno_text(errno));
-    if (found.planted && !S_ISREG(st.st_mode))
-        die("cannot open in-file", name, planted_reason(st));
+    constexpr std::string_view failure = "cannot open in-file";
+    const int fd = open_found(found, O_RDONLY, name, failure, st);
+    if (fd < 0)
+        die(failure, name, errno_text(errno));
     // Some systems let a folder be read as bytes.
     if (S_ISDIR(st.st_mode))
-        die("cannot open in-file", name, errno_text(EISDIR));
+        die(failure, name, errno_text(EISDIR));
     return fd;
 }
 

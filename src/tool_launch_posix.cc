@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,9 +53,9 @@ bool is_rename_call(unsigned long long call)
     return call == SYS_renameat2;
 }
 
-// Traces a tool started with PTRACE_TRACEME until it enters the system call that `is_call` picks;
-// sends it the signal there and lets it go on untraced.
-template <typename Call> bool signal_at_call(pid_t pid, int signal_number, Call is_call)
+// Traces a tool started with PTRACE_TRACEME until it enters a system call that `is_call` picks,
+// and leaves it stopped there.
+template <typename Call> bool stop_at_call(pid_t pid, Call is_call)
 {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
@@ -73,11 +74,44 @@ template <typename Call> bool signal_at_call(pid_t pid, int signal_number, Call 
         __ptrace_syscall_info info{};
         if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof info, &info) <= 0)
             return false;
-        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && is_call(info.entry.nr))
-            // A tool killed outright is gone before it can be let go.
-            return kill(pid, signal_number) == 0 &&
-                   (ptrace(PTRACE_DETACH, pid, nullptr, 0) == 0 || errno == ESRCH);
+        if (info.op == PTRACE_SYSCALL_INFO_ENTRY && is_call(info))
+            return true;
     }
+}
+
+// Sends the tool the signal as it enters the system call that `is_call` picks, and lets it go on
+// untraced.
+template <typename Call> bool signal_at_call(pid_t pid, int signal_number, Call is_call)
+{
+    return stop_at_call(
+               pid, [&](const __ptrace_syscall_info& info) { return is_call(info.entry.nr); }) &&
+           // A tool killed outright is gone before it can be let go.
+           kill(pid, signal_number) == 0 &&
+           (ptrace(PTRACE_DETACH, pid, nullptr, 0) == 0 || errno == ESRCH);
+}
+
+// Whether the call opens the name, as the tool spelled it.
+bool is_open_of(pid_t pid, const __ptrace_syscall_info& info, const std::string& name)
+{
+    if (info.entry.nr != SYS_openat)
+        return false;
+    const std::string wanted = name + '\0';
+    std::string path(wanted.size(), '\0');
+    iovec local{path.data(), path.size()};
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the address is the tool's, as the call gave it.
+    iovec remote{reinterpret_cast<void*>(info.entry.args[1]), path.size()};
+    return process_vm_readv(pid, &local, 1, &remote, 1, 0) == static_cast<ssize_t>(path.size()) &&
+           path == wanted;
+}
+
+// Does the swap when the tool is about to open the name, and lets it go on untraced.
+bool swap_at_open(pid_t pid, const std::string& name, const std::function<void()>& swap)
+{
+    if (!stop_at_call(
+            pid, [&](const __ptrace_syscall_info& info) { return is_open_of(pid, info, name); }))
+        return false;
+    swap();
+    return ptrace(PTRACE_DETACH, pid, nullptr, 0) == 0;
 }
 
 // The forked child's part: standard streams, folder, signals, limits and user as the launch asks,
@@ -114,7 +148,8 @@ template <typename Call> bool signal_at_call(pid_t pid, int signal_number, Call 
     if (launch.unprivileged && geteuid() == 0 &&
         (setgroups(group == 0 ? 0 : 1, &group) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0))
         _exit(126);
-    if ((launch.signal_at_fsync != 0 || launch.signal_at_rename != 0) &&
+    if ((launch.signal_at_fsync != 0 || launch.signal_at_rename != 0 ||
+         !launch.swap_at_open.empty()) &&
         ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
         _exit(126);
     execv(argv[0], argv.data());
@@ -184,6 +219,9 @@ int launch_tool(const Launch& launch, const Streams& streams, const fs::path& wo
     }
     if (launch.signal_at_rename != 0) {
         EXPECT_TRUE(signal_at_call(pid, launch.signal_at_rename, is_rename_call));
+    }
+    if (!launch.swap_at_open.empty()) {
+        EXPECT_TRUE(swap_at_open(pid, launch.swap_at_open, launch.swap));
     }
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, 0), pid);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,10 @@ struct Launch {
     Output output = Output::file;
     int signal_at_fsync = 0;  // sent when the tool is about to sync the written temporary file
     int signal_at_rename = 0; // sent when the tool is about to rename it over the out-file
+    // Done when the tool is about to open this name, after it looked the name up, as another user
+    // who may rename entries in the folder might do: what is opened is not what was looked at.
+    std::string swap_at_open{};
+    std::function<void()> swap{};
     unsigned supplementary_group = 0; // a group that the unprivileged user is also in; 0 for none
     bool append_stdout = false;       // stdout_path is opened to append, as ">>" opens it
     int descriptor_3 = -1;            // given to the tool as its descriptor 3
