@@ -72,14 +72,15 @@ else
     linked=(libc6-dev libstdc++-12-dev libacl1-dev libattr1-dev)
 fi
 if [[ $name == *.deb ]]; then
-    # One stanza per component, licences by name; the page's zip library among them.
+    # The programs' stanza names each linked library, licences by name; the page's stanza its
+    # zip library.
     grep -q "^Comment: The page inlines fflate .* (npm package)" "$notices" ||
         fail "the copyright lacks the web page's zip library"
-    joined=$(sed ':a;N;$!ba;s/\n / /g' "$notices")
+    joined=$(sed ':a;N;$!ba;s/\n  */ /g' "$notices")
     for package in "${linked[@]}"; do
         # A cross build links the -<arch>-cross packages: libc6-dev-arm64-cross.
         grep -Eq "^Comment: .*${package//+/\\+}[^ ]* [^ ,)]+\)?, linked in statically" <<<"$joined" ||
-            fail "the copyright has no stanza for $package"
+            fail "the copyright does not name $package"
     done
 else
     grep -q "^==== fflate .* (npm package, inlined into binconv.html) ====" "$notices" ||

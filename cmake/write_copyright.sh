@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Writes the release .deb's copyright file in Debian's machine-readable format, one stanza per
-# component: binconv itself; each Debian package whose static library is linked into
-# usr/bin/binconv, with the copyright lines and licences of that package's own copyright file;
-# and the web page with the code it inlines. Licences that Debian ships in
-# /usr/share/common-licenses are named by reference, the others given in full.
+# part of the package: binconv's own files; its two programs, which hold binconv's code and that
+# of each Debian package whose static library is linked into them, with the copyright lines and
+# licences of that package's own copyright file (one stanza, since the last stanza that names a
+# file is the one that applies to it; its comment names each library); and the web page with the
+# code it inlines. Licences that Debian ships in /usr/share/common-licenses are named by
+# reference, the others given in full.
 # Usage: write_copyright.sh copyright VERSION LICENSE COMPILER PAGE_NOTICES LIBRARY...
 #        (library names without "lib", as they are linked)
 set -euo pipefail
@@ -78,10 +80,10 @@ common_license() {
 }
 
 declare -A texts=()
-stanzas=$work/stanzas
-: >"$stanzas"
 holder=$(sed -n 's/^Copyright (c) //p' "$license")
 names="Expat"
+copyrights=$holder
+comments="binconv's own code (Expat) and the libraries linked in statically:"
 
 for package in "${packages[@]}"; do
     base=${package%%:*}
@@ -117,12 +119,10 @@ for package in "${packages[@]}"; do
         ;;
     esac
     names+=$'\n'$(license_names <<<"$licenses")
-    {
-        printf '\nFiles: usr/bin/binconv\nCopyright: %s\n' "$(sed '2,$s/^/ /' <<<"$copyright")"
-        printf 'License: %s\n' "$licenses"
-        printf 'Comment: %s\n' "$comment" | fold -s -w 78 | sed -e 's/ *$//' -e '2,$s/^/ /'
-    } >>"$stanzas"
+    copyrights+=$'\n'$copyright
+    comments+=$'\n'"- $comment ($licenses)"
 done
+programs_licenses=$(sort -u <<<"$names" | sed ':a;N;$!ba;s/\n/ and /g')
 
 # The web page: binconv's own code, and the zip library it inlines, whose notice the page's
 # build wrote as a "==== name version (...) ====" heading over the library's MIT license.
@@ -135,8 +135,9 @@ page_copyright=$(sed -n 's/^Copyright (c) //p' "$page_notices")
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: binconv
 Source: binconv-$version-source.tar.gz, published with this package
-Comment: usr/bin/binconv is linked statically: besides binconv's own code it
- holds code of the libraries in the stanzas below, each under its own licence.
+Comment: usr/bin/binconv and usr/bin/binconv-batch are linked statically:
+ besides binconv's own code they hold code of the libraries that their stanza
+ names, each under its own licence.
 
 Files: *
 Copyright: $holder
@@ -148,7 +149,13 @@ Copyright: $holder
 License: Expat
 Comment: The page inlines $page_library (npm package).
 TEXT
-    cat "$stanzas"
+    printf '\nFiles: usr/bin/binconv usr/bin/binconv-batch\n'
+    printf 'Copyright: %s\n' "$(awk '!seen[$0]++' <<<"$copyrights" | sed '2,$s/^/ /')"
+    printf 'License: %s\n' "$programs_licenses"
+    printf 'Comment:'
+    while read -r line; do
+        printf '%s\n' "$line" | fold -s -w 76 | sed -e 's/ *$//' -e '1s/^/ /' -e '2,$s/^/   /'
+    done <<<"$comments"
     while read -r name; do
         printf '\nLicense: %s\n' "$name"
         if [[ $name == Expat ]]; then
