@@ -44,8 +44,11 @@ cd ..
 
 dpkg-deb -c "$package" | awk '{ print substr($6, 2) }' >contents
 sudo apt remove binconv <<<y >remove.log 2>&1 || fail "apt remove failed: $(cat remove.log)"
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -q binconv >purge.log ||
-    fail "apt-get purge failed: $(cat purge.log)"
+# A package without configuration files is gone whole once removed; apt knows it no longer then.
+if dpkg-query -W binconv >/dev/null 2>&1; then
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q binconv >purge.log ||
+        fail "apt-get purge failed: $(cat purge.log)"
+fi
 ! dpkg-query -W -f='${Status}' binconv 2>/dev/null | grep -q installed ||
     fail "dpkg still lists binconv"
 while read -r path; do

@@ -57,7 +57,7 @@ esac
 
 batch_tool=${tool%binconv*}binconv-batch${tool##*binconv}
 [[ -f $batch_tool ]] || fail "binconv-batch is missing beside binconv"
-for document in "${documents[@]}" docs/windows.md docs/browser.md docs/security.md docs/packaging.md; do
+for document in "${documents[@]}" docs/windows.md docs/browser.md docs/security.md docs/packaging.md docs/tarball.md; do
     [[ -f $docs/$document || -f $docs/$document.gz ]] || fail "$document is missing"
 done
 [[ -f $page ]] || fail "the web page is not at $page"

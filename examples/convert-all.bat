@@ -5,7 +5,8 @@ rem named only .bin. Ends with status 0 when every file was converted, 1 otherwi
 rem
 rem It runs the binconv.exe of the package it came in (one folder up), else the one on the
 rem PATH. The console is switched to UTF-8 for the run, so that echo writes every name that
-rem Windows allows as it is, and back to its own code page at the end.
+rem Windows allows as it is, and back to its own code page at the end; without a console it
+rem stops at once.
 rem
 rem Names may hold the ampersand, caret, percent and exclamation marks and brackets: a name is
 rem only ever used as a FOR variable, which cmd does not parse again, and it reaches find and
@@ -20,7 +21,13 @@ if not defined tool (
 )
 set "codepage=0"
 for /f "tokens=2 delims=:." %%c in ('chcp') do set /a "codepage=%%c"
-if not %codepage%==0 chcp 65001 > nul
+rem Without a console there is no code page to switch: echo would write names in another one,
+rem and a name such as Omega.bin could stand for another file.
+if %codepage%==0 (
+    >&2 echo convert-all.bat needs a console: run it in a Command Prompt window
+    exit /b 1
+)
+chcp 65001 > nul
 set "status=0"
 set "answers=%TEMP%\binconv-answers-%RANDOM%%RANDOM%.txt"
 set "find=%SystemRoot%\System32\find.exe"
@@ -42,5 +49,5 @@ for %%f in (*.bin) do (
     )
 )
 if exist "%answers%" del "%answers%"
-if not %codepage%==0 chcp %codepage% > nul
+chcp %codepage% > nul
 exit /b %status%

@@ -90,7 +90,7 @@ TEST_F(Binconv, QuotesAreCharactersOfTheName)
     const std::string in_file = sample_bytes(50);
     write_file(file("\"in.bin\""), in_file);
 
-    const Result r = run("\"in.bin\" N \"out");
+    const Result r = run(R"("in.bin" N "out)");
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");

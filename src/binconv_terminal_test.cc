@@ -109,6 +109,28 @@ pid_t tool_pid(pid_t started, bool under_shell)
     return -1;
 }
 
+// Each step in turn: waits for its text on the screen, then types its keys and does what follows
+// them. False when a step's text never shows or its keys cannot be typed.
+bool type_steps(int terminal, pid_t pid, const std::vector<Step>& steps,
+                const TerminalSetUp& set_up, std::string& screen)
+{
+    std::size_t typed_at = 0;
+    for (const Step& step : steps) {
+        const bool typed =
+            read_until(terminal, screen, step.shown, typed_at) &&
+            (!set_up.editor || wait_for_editor(terminal)) &&
+            write(terminal, step.keys.data(), step.keys.size()) ==
+                static_cast<ssize_t>(step.keys.size()) &&
+            (step.signal == 0 || kill(tool_pid(pid, !set_up.then.empty()), step.signal) == 0);
+        if (!typed)
+            return false;
+        if (step.then_do)
+            step.then_do();
+        typed_at = screen.size();
+    }
+    return true;
+}
+
 // Runs the tool on a pseudo-terminal, as a person at an xterm would: each step waits for its
 // text on the screen, then types its keys; the run ends when the tool closes the terminal.
 TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps,
@@ -155,21 +177,7 @@ TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps
     }
     EXPECT_GE(pid, 0);
     EXPECT_EQ(close(tool_side), 0);
-    run.finished = true;
-    std::size_t typed_at = 0;
-    for (const Step& step : steps) {
-        run.finished =
-            read_until(terminal, run.screen, step.shown, typed_at) &&
-            (!set_up.editor || wait_for_editor(terminal)) &&
-            write(terminal, step.keys.data(), step.keys.size()) ==
-                static_cast<ssize_t>(step.keys.size()) &&
-            (step.signal == 0 || kill(tool_pid(pid, !set_up.then.empty()), step.signal) == 0);
-        if (run.finished && step.then_do)
-            step.then_do();
-        if (!run.finished)
-            break;
-        typed_at = run.screen.size();
-    }
+    run.finished = type_steps(terminal, pid, steps, set_up, run.screen);
     std::string rest;
     run.finished = run.finished && read_until(terminal, rest, "");
     run.screen += rest;

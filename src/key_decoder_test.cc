@@ -52,7 +52,7 @@ struct DecodeCase {
     std::string label;
     std::vector<std::string> pieces;
     std::vector<std::string> keys;
-    std::string left = ""; // pending after them
+    std::string left{}; // pending after them
 };
 
 class Decoder : public testing::TestWithParam<DecodeCase> {};

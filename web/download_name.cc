@@ -133,6 +133,14 @@ std::string device_fault(std::string_view name)
     return "it names the Windows device " + base;
 }
 
+// Chromium saves a name made only of '-' and '_' as "download".
+std::string dashes_fault(std::string_view name)
+{
+    if (name.find_first_not_of("-_") != std::string_view::npos)
+        return {};
+    return "it holds only '-' and '_'";
+}
+
 } // namespace
 
 std::string lower_case(std::string_view name)
@@ -161,6 +169,8 @@ std::string download_name_fault(std::string_view name)
         fault = end_fault(points->back(), "ends");
     if (fault.empty())
         fault = extension_fault(name);
+    if (fault.empty())
+        fault = dashes_fault(name);
     return fault.empty() ? device_fault(name) : fault;
 }
 

@@ -342,6 +342,9 @@ const savedNames = [
   { name: "x.desktop.out" },
   { name: "lnk" },
   { name: "a-b..c#;'.out" },
+  ...["-", "_", "-_-"].map((name) => ({ name, reason: "it holds only '-' and '_'" + browserChanged })),
+  { name: "-.out" },
+  { name: "_._" },
   { name: "..", reason: "it starts with a '.'" + browserChanged },
   { name: ".", reason: "it starts with a '.'" + browserChanged },
   { name: ".hidden", reason: "it starts with a '.'" + browserChanged },
@@ -469,14 +472,12 @@ async function chosenShown(page, line) {
     !document.getElementById("convert").hasAttribute("aria-disabled"), line);
 }
 
-// A browser given the same file again may tell the page only "cancel": the next choice on the
-// chooser `id` is told so.
-const nextChoiceAsCancel = (page, id) => page.evaluate((id) => {
-  window.addEventListener("change", (event) => {
-    if (event.target.id !== id) return;
-    event.stopImmediatePropagation();
-    event.target.dispatchEvent(new Event("cancel"));
-  }, { capture: true, once: true });
+// The chooser `id` is pressed and its dialog closed without a choice: the page is told "click",
+// then "cancel", as a browser tells it.
+const dismissChooser = (page, id) => page.evaluate((id) => {
+  const chooser = document.getElementById(id);
+  chooser.dispatchEvent(new MouseEvent("click"));
+  chooser.dispatchEvent(new Event("cancel"));
 }, id);
 
 const unreadable = "the browser cannot read it (moved, deleted, or not readable): choose it again";
@@ -493,9 +494,16 @@ test("what was chosen is what is converted; a file that cannot be read is told i
   assert.equal(r.status, "Saved out.bin (221 bytes).");
   assert.deepEqual(r.download.bytes, expectedOutFile(first, "N"));
 
-  // Chosen again, the file is taken afresh, however the browser tells it.
+  // A dialog closed without a choice changes nothing: not what was chosen, nor what was told.
+  await dismissChooser(page, "in-file");
+  assert.equal(await page.getByLabel("In-file").evaluate((input) => input.files.length), 1);
+  assert.equal(await page.locator("#chosen").textContent(), "Chosen: kept.bin (100 bytes)");
+  assert.equal(await page.locator("#status").textContent(), "Saved out.bin (221 bytes).");
+  r = await convert(page, { file: null, dataName: "N", outName: "kept.out" });
+  assert.deepEqual(r.download.bytes, expectedOutFile(first, "N"));
+
+  // Chosen again, the file is taken afresh.
   const second = sampleBytes(9000, 4);
-  await nextChoiceAsCancel(page, "in-file");
   await page.getByLabel("In-file").setInputFiles(file);
   await chosenShown(page, "Chosen: kept.bin (9000 bytes)");
   r = await pressConvert(page);
@@ -782,7 +790,6 @@ test("the checker takes a file chosen again afresh, and refuses several files dr
   await page.waitForFunction(() => document.getElementById("check-summary").textContent.includes("shorter"));
   const r = await convert(page, { file: { name: "in.bin", bytes: sampleBytes(100, 5) }, dataName: "N", outName: "good.out" });
   fs.writeFileSync(file, r.download.bytes);
-  await nextChoiceAsCancel(page, "check-file");
   await page.getByLabel("Out-file", { exact: true }).setInputFiles(file);
   await page.waitForFunction(() => document.getElementById("check-summary").textContent.includes("well-formed"));
   assert.equal(await page.locator("#check-summary").textContent(), "'again.out' is a well-formed out-file.");
@@ -869,6 +876,8 @@ test("a second conversion owes nothing to the first", async () => {
 test("the keyboard alone converts", async () => {
   const { page, errors, close } = await openPage();
   await page.getByLabel("In-file").setInputFiles(inFileBuffer({ name: "in.bin", bytes: sampleBytes(30) }));
+  // The page fills the names from the file's once it has read it; keys typed before would mix.
+  await chosenShown(page, "Chosen: in.bin (30 bytes)");
   await page.getByLabel("In-file").focus();
   await page.keyboard.press("Tab");
   await page.keyboard.press("Control+A");
