@@ -462,7 +462,9 @@ INSTANTIATE_TEST_SUITE_P(
     AtATerminal, KeysOutsideTheTable,
     testing::Values(EditCase{"F1", "\033OP"}, EditCase{"CtrlT", "\x14"}, EditCase{"AltX", "\033x"},
                     // Esc alone beeps after a short wait; the next key then acts as usual.
-                    EditCase{"EscAlone", "\033"}, EditCase{"C1Control", "\xC2\x88"},
+                    EditCase{"EscAlone", "\033"}, EditCase{"AltLeftBracket", "\033["},
+                    // A mouse click that a terminal reports: its bytes put nothing into the line.
+                    EditCase{"MouseReport", "\033[M !!"}, EditCase{"C1Control", "\xC2\x88"},
                     // Bytes that can begin no UTF-8 character are refused as they come.
                     EditCase{"LeadByteF5", "\xF5"}, EditCase{"StrayContinuationByte", "\x80"}),
     [](const testing::TestParamInfo<EditCase>& param_info) { return param_info.param.label; });

@@ -11,6 +11,10 @@ namespace {
 constexpr char escape = '\033';
 constexpr std::string_view paste_start = "\033[200~";
 constexpr std::string_view paste_end = "\033[201~";
+// A mouse click reported the oldest way, by a terminal that a program left reporting them:
+// ESC [ M and three bytes (button, column, row), which are no typed text.
+constexpr std::string_view mouse_report = "\033[M";
+constexpr std::size_t mouse_report_length = mouse_report.size() + 3;
 
 struct sequence_key {
     std::string_view bytes;
@@ -182,6 +186,10 @@ std::optional<std::pair<key, std::size_t>> typed_key(std::string_view bytes)
                 return std::nullopt;
             if (sequence.state == character_read::broken)
                 return std::pair{key{}, sequence.length};
+            if (bytes.substr(0, sequence.length) == mouse_report)
+                return bytes.size() < mouse_report_length
+                           ? std::nullopt
+                           : std::optional{std::pair{key{}, mouse_report_length}};
             return std::pair{sequence_as_key(bytes.substr(0, sequence.length)), sequence.length};
         }
         // ESC before another key is that key with Alt, or typed after Esc: refused as one,
@@ -294,12 +302,15 @@ std::optional<key> next_key(key_decoder& decoder)
 
 bool awaits_escape(const key_decoder& decoder)
 {
-    return !decoder.pasting && !decoder.pending.empty() &&
-           decoder.pending.find_first_not_of(escape) == std::string::npos;
+    return !decoder.pasting && decoder.pending.starts_with(escape) && !typed_key(decoder.pending);
 }
 
 key take_lone_escape(key_decoder& decoder)
 {
-    decoder.pending.erase(0, 1);
-    return {key_kind::escape};
+    if (decoder.pending.find_first_not_of(escape) == std::string::npos) {
+        decoder.pending.erase(0, 1);
+        return {key_kind::escape};
+    }
+    decoder.pending.clear();
+    return {};
 }

@@ -1,6 +1,6 @@
 // binconv: the bytes a terminal sends, as whole keys: UTF-8 characters, control keys, escape
-// sequences (ECMA-48's grammar, with the forms of xterm, VT220, rxvt and the Linux console),
-// and pasted text framed by bracketed-paste markers.
+// sequences (ECMA-48's grammar, with the forms of xterm, VT220, rxvt and the Linux console, and
+// mouse reports), and pasted text framed by bracketed-paste markers.
 #pragma once
 
 #include <optional>
@@ -48,7 +48,9 @@ struct key_decoder {
 // the beginning of one (or nothing at all). Paste markers are taken without a key of their own.
 std::optional<key> next_key(key_decoder& decoder);
 
-// Whether the pending bytes are Esc that nothing else has followed yet: the first is Esc alone
-// if nothing follows within a short wait, and then taken by take_lone_escape.
+// Whether the pending bytes are a key begun with Esc that nothing has completed yet: Esc alone,
+// or the start of a sequence (Alt-[ sends ESC [). When nothing follows within a short wait,
+// take_lone_escape takes it: the first Esc of Escs alone as the key Esc, a begun sequence whole
+// as a refused key.
 bool awaits_escape(const key_decoder& decoder);
 key take_lone_escape(key_decoder& decoder);

@@ -100,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A bidirectional control is a character a name may hold; the screen shows it escaped.
         DecodeCase{"BidiControlIsText", {"\xD8\x9C\xFE"}, keys{"text:\xD8\x9C", "refused"}},
         DecodeCase{"IncompleteWaits", {"a\033[20"}, keys{"text:a"}, "\033[20"},
+        // A click reported by a terminal left reporting the mouse: its three bytes are no text.
+        DecodeCase{"MouseReportIsOneKey", {"\033[M !", "!x"}, keys{"refused", "text:x"}},
         DecodeCase{"LoneEscWaits", {"\033"}, keys{}, "\033"},
         // A paste: tab, VT and FF separate words; a line end is a key; nothing else acts.
         DecodeCase{"PasteSeparatesWordsAndEndsLines",
@@ -116,14 +118,22 @@ INSTANTIATE_TEST_SUITE_P(
                    keys{"ptext:abc"}}),
     [](const testing::TestParamInfo<DecodeCase>& param_info) { return param_info.param.label; });
 
+// After the wait: Esc alone is the key Esc, one at a time; a sequence begun and never ended
+// (Alt-[) is refused whole, so that the next key is not taken as its end.
 TEST(LoneEscape, IsTakenAloneOnlyWhenNothingFollowed)
 {
     key_decoder decoder;
-    decoder.pending = "\033";
+    decoder.pending = "\033\033";
     ASSERT_TRUE(awaits_escape(decoder));
     EXPECT_EQ(describe(take_lone_escape(decoder)), "escape");
+    EXPECT_EQ(decoder.pending, "\033");
+    decoder.pending = "\033[1;";
+    ASSERT_TRUE(awaits_escape(decoder));
+    EXPECT_EQ(describe(take_lone_escape(decoder)), "refused");
     EXPECT_TRUE(decoder.pending.empty());
-    decoder.pending = "\033[";
+    decoder.pending = "\033[D";
+    EXPECT_FALSE(awaits_escape(decoder));
+    decoder.pending = "a";
     EXPECT_FALSE(awaits_escape(decoder));
 }
 
