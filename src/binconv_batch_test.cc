@@ -59,7 +59,7 @@ TEST_F(Batch, SkipsWhatItCannotConvertWithItsReasonAndGoesOn)
     const auto before = snapshot(work_);
 
     const Result r =
-        batch({"folder.bin", "missing.bin", ".bin", "done.out", "short.bin", "good.bin"});
+        batch({"folder.bin", "missing.bin", "", ".bin", "done.out", "short.bin", "good.bin"});
 
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "converted 'good.bin' into 'good.out'" + line_end());
@@ -67,6 +67,7 @@ TEST_F(Batch, SkipsWhatItCannotConvertWithItsReasonAndGoesOn)
         r.err,
         batch_message("cannot open in-file 'folder.bin'", fault_text(Fault::folder)) +
             batch_message("cannot open in-file 'missing.bin'", fault_text(Fault::missing_file)) +
+            batch_message("cannot convert", "an empty argument names no file") +
             batch_message("cannot convert '.bin'",
                           "its name has nothing before the extension to name the out-file by") +
             batch_message("cannot convert 'done.out'",

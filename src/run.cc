@@ -41,6 +41,9 @@ std::string ask_file_name(std::string_view prompt, std::string_view what)
 // <stem>.out as the out-file; a failure is reported and thrown as file_failed.
 void convert_named_file(const std::string& name, working_image& image)
 {
+    // An empty name would be looked up as the working folder, and reported without a name.
+    if (name.empty())
+        die("cannot convert", "", "an empty argument names no file");
     // Read first, so that a folder or a missing file is refused for what it is.
     const file_start read = read_in_file(name, image);
     const batch_target target = batch_target_of(name, path_separators());

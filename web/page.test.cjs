@@ -472,13 +472,17 @@ async function chosenShown(page, line) {
     !document.getElementById("convert").hasAttribute("aria-disabled"), line);
 }
 
-// The chooser `id` is pressed and its dialog closed without a choice: the page is told "click",
-// then "cancel", as a browser tells it.
-const dismissChooser = (page, id) => page.evaluate((id) => {
-  const chooser = document.getElementById(id);
-  chooser.dispatchEvent(new MouseEvent("click"));
-  chooser.dispatchEvent(new Event("cancel"));
+// The chooser `id` is pressed: the page is told "click", as before its dialog opens (no dialog
+// opens: the test chooses its files itself). Then its dialog is closed without a choice: "cancel".
+const pressChooser = (page, id) => page.evaluate((id) => {
+  const press = new MouseEvent("click", { cancelable: true });
+  press.preventDefault();
+  document.getElementById(id).dispatchEvent(press);
 }, id);
+const dismissChooser = async (page, id) => {
+  await pressChooser(page, id);
+  await page.evaluate((id) => document.getElementById(id).dispatchEvent(new Event("cancel")), id);
+};
 
 const unreadable = "the browser cannot read it (moved, deleted, or not readable): choose it again";
 
@@ -504,10 +508,11 @@ test("what was chosen is what is converted; a file that cannot be read is told i
 
   // Chosen again, the file is taken afresh.
   const second = sampleBytes(9000, 4);
+  await pressChooser(page, "in-file");
   await page.getByLabel("In-file").setInputFiles(file);
   await chosenShown(page, "Chosen: kept.bin (9000 bytes)");
   r = await pressConvert(page);
-  assert.equal(r.status, "Saved out.bin (9121 bytes).");
+  assert.equal(r.status, "Saved kept.out (9121 bytes).");
   assert.deepEqual(r.download.bytes, expectedOutFile(second, "N"));
 
   // Gone by the time the page takes it.
@@ -790,6 +795,7 @@ test("the checker takes a file chosen again afresh, and refuses several files dr
   await page.waitForFunction(() => document.getElementById("check-summary").textContent.includes("shorter"));
   const r = await convert(page, { file: { name: "in.bin", bytes: sampleBytes(100, 5) }, dataName: "N", outName: "good.out" });
   fs.writeFileSync(file, r.download.bytes);
+  await pressChooser(page, "check-file");
   await page.getByLabel("Out-file", { exact: true }).setInputFiles(file);
   await page.waitForFunction(() => document.getElementById("check-summary").textContent.includes("well-formed"));
   assert.equal(await page.locator("#check-summary").textContent(), "'again.out' is a well-formed out-file.");
