@@ -149,9 +149,21 @@ int cluster_width(std::string_view cluster)
         return 0;
     const decoded_char base = decode_char(cluster, 0);
     int width = char_width(base.code);
-    if (width == 1 && class_of(base.code) == cluster_class::pictographic &&
-        cluster.find(emoji_presentation) != std::string_view::npos)
-        width = 2;
+    if (class_of(base.code) == cluster_class::pictographic) {
+        if (width == 1 && cluster.find(emoji_presentation) != std::string_view::npos)
+            width = 2;
+        return width;
+    }
+    // After a base that is no emoji, a skin-tone modifier is drawn beside it, in its own two
+    // columns, as terminals draw it.
+    constexpr char32_t first_modifier = 0x1F3FB;
+    constexpr char32_t last_modifier = 0x1F3FF;
+    for (std::size_t at = base.length; at < cluster.size();) {
+        const decoded_char next = decode_char(cluster, at);
+        if (next.code >= first_modifier && next.code <= last_modifier)
+            width += char_width(next.code);
+        at += next.length;
+    }
     return width;
 }
 

@@ -23,7 +23,8 @@ std::size_t next_cluster(std::string_view text, std::size_t at);
 // Where the character on screen that ends at `at` starts.
 std::size_t previous_cluster(std::string_view text, std::size_t at);
 
-// Columns one character on screen takes: its base's, or 2 for a symbol asked to show as emoji.
+// Columns one character on screen takes: its base's, or 2 for a symbol asked to show as emoji,
+// and 2 more for each skin-tone modifier after a base that is no emoji.
 int cluster_width(std::string_view cluster);
 
 // Columns that text takes, each of its characters counted as above.

@@ -76,6 +76,9 @@ TEST(TextWidth, CountsColumnsOfWholeCharacters)
     EXPECT_EQ(text_width("\u263A\uFE0F"), 2U);
     EXPECT_EQ(text_width("\u263A"), 1U);
     EXPECT_EQ(text_width("\U0001F1E9\U0001F1EA"), 2U);
+    // A skin-tone modifier after a letter is drawn beside it; after an emoji it joins it.
+    EXPECT_EQ(text_width("a\U0001F3FB"), 3U);
+    EXPECT_EQ(text_width("\U0001F44D\U0001F3FB"), 2U);
 }
 
 TEST(DecodeChar, ReadsEachLength)
