@@ -340,14 +340,16 @@ void draw_anew(edit& session)
 // text: the line is cleared from where it now starts and drawn again whole.
 void draw_after_resize(edit& session)
 {
-    if (!session.asking.empty()) {
-        draw_anew(session);
-        return;
-    }
-    const shown_line shown = line_shown(session.line, session.prompt, answers);
     const window_size size = window();
-    write_terminal(
-        clear_after_resize(shown.prompt, shown.text, shown.cursor, size.width, size.height));
+    if (!session.asking.empty()) {
+        // The question, too, was reflowed, with the cursor after it.
+        write_terminal(
+            clear_after_resize("", session.asking, session.asking.size(), size.width, size.height));
+    } else {
+        const shown_line shown = line_shown(session.line, session.prompt, answers);
+        write_terminal(
+            clear_after_resize(shown.prompt, shown.text, shown.cursor, size.width, size.height));
+    }
     draw_anew(session);
 }
 
