@@ -173,6 +173,22 @@ std::optional<key> take(key_decoder& decoder, std::size_t length, key taken)
     return taken;
 }
 
+// The key of the sequence after ESC [ or ESC O at the front of the bytes, and its length;
+// nothing while it is incomplete.
+std::optional<std::pair<key, std::size_t>> sequence_key(std::string_view bytes)
+{
+    const character_read sequence = read_sequence(bytes, 2);
+    if (sequence.state == character_read::partial)
+        return std::nullopt;
+    if (sequence.state == character_read::broken)
+        return std::pair{key{}, sequence.length};
+    if (bytes.substr(0, sequence.length) == mouse_report)
+        return bytes.size() < mouse_report_length
+                   ? std::nullopt
+                   : std::optional{std::pair{key{}, mouse_report_length}};
+    return std::pair{sequence_as_key(bytes.substr(0, sequence.length)), sequence.length};
+}
+
 // One typed key at the front of the bytes, and its length; nothing while it is incomplete.
 std::optional<std::pair<key, std::size_t>> typed_key(std::string_view bytes)
 {
@@ -180,18 +196,8 @@ std::optional<std::pair<key, std::size_t>> typed_key(std::string_view bytes)
     if (bytes[0] == escape) {
         if (bytes.size() < 2)
             return std::nullopt;
-        if (bytes[1] == '[' || bytes[1] == 'O') {
-            const character_read sequence = read_sequence(bytes, 2);
-            if (sequence.state == character_read::partial)
-                return std::nullopt;
-            if (sequence.state == character_read::broken)
-                return std::pair{key{}, sequence.length};
-            if (bytes.substr(0, sequence.length) == mouse_report)
-                return bytes.size() < mouse_report_length
-                           ? std::nullopt
-                           : std::optional{std::pair{key{}, mouse_report_length}};
-            return std::pair{sequence_as_key(bytes.substr(0, sequence.length)), sequence.length};
-        }
+        if (bytes[1] == '[' || bytes[1] == 'O')
+            return sequence_key(bytes);
         // ESC before another key is that key with Alt, or typed after Esc: refused as one,
         // except for rxvt's Alt-Left and Alt-Right. Esc just before a paste is refused alone.
         const std::optional<std::pair<key, std::size_t>> after = typed_key(bytes.substr(1));
