@@ -175,7 +175,7 @@ std::optional<key> take(key_decoder& decoder, std::size_t length, key taken)
 
 // The key of the sequence after ESC [ or ESC O at the front of the bytes, and its length;
 // nothing while it is incomplete.
-std::optional<std::pair<key, std::size_t>> sequence_key(std::string_view bytes)
+std::optional<std::pair<key, std::size_t>> escape_sequence_key(std::string_view bytes)
 {
     const character_read sequence = read_sequence(bytes, 2);
     if (sequence.state == character_read::partial)
@@ -197,7 +197,7 @@ std::optional<std::pair<key, std::size_t>> typed_key(std::string_view bytes)
         if (bytes.size() < 2)
             return std::nullopt;
         if (bytes[1] == '[' || bytes[1] == 'O')
-            return sequence_key(bytes);
+            return escape_sequence_key(bytes);
         // ESC before another key is that key with Alt, or typed after Esc: refused as one,
         // except for rxvt's Alt-Left and Alt-Right. Esc just before a paste is refused alone.
         const std::optional<std::pair<key, std::size_t>> after = typed_key(bytes.substr(1));
