@@ -222,6 +222,27 @@ TEST_F(Binconv, NamePipedInACodePageIsShownAsItsCharacters)
                              system_message(ERROR_FILE_NOT_FOUND)));
 }
 
+// So are the names refused as answers: one in an unended quote, and one too long.
+TEST_F(Binconv, RefusedAnswerPipedInACodePageIsShownAsItsCharacters)
+{
+    std::string long_name;
+    std::string long_shown;
+    for (int i = 0; i < 70; ++i) {
+        long_name += "caf\xE9";
+        if (i < 64)
+            long_shown += "caf\xC3\xA9";
+    }
+
+    const Result quoted = run("\"caf\xE9 N out.bin\r\n");
+    const Result too_long = run(long_name + " N out.bin\r\n");
+
+    EXPECT_EQ(quoted.err, message("cannot use in-file name '\"caf\xC3\xA9'",
+                                  "names with blanks cannot be answers: convert such a file with "
+                                  "binconv-batch"));
+    EXPECT_EQ(too_long.err,
+              message("cannot use in-file name '" + long_shown + "'", "longer than 255 bytes"));
+}
+
 TEST_F(Binconv, Utf16AnswersWithoutAMarkAreRefused)
 {
     const Result r = run(std::string("i\0n\0.\0b\0i\0n\0", 12));

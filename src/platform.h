@@ -23,6 +23,10 @@ void tell_where_written(const std::string& out_file_name);
 // program's own name.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
+// An answer as messages show it: on Windows, piped in a code page, as the characters it stands
+// for there; elsewhere the answer itself.
+std::string answer_text(const std::string& answer);
+
 // The file name that an answer, checked by check_file_name, stands for: on Windows without the
 // double quotes of a copied path, and as UTF-8 when it was piped in a code page, so that messages
 // show it as the file was opened; elsewhere the answer itself. Reports the failure and exits when

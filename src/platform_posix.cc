@@ -387,6 +387,12 @@ std::vector<std::string> program_arguments(int argc, char** argv)
 // The user started the tool where they are, and named the out-file as they know it.
 void tell_where_written(const std::string& /*out_file_name*/) {}
 
+// Names are bytes here: an answer is shown as it is, escaped where it must be.
+std::string answer_text(const std::string& answer)
+{
+    return answer;
+}
+
 // A double quote is a character like any other in a name here.
 std::string name_of_answer(const std::string& answer, std::string_view /*what*/)
 {

@@ -507,16 +507,21 @@ void tell_where_written(const std::string& out_file_name)
     write_line("The out-file was written as '" + shown_name(utf8_of(full)) + "'.");
 }
 
+// Bytes that are no text in the code page either are kept: opening them reports why.
+std::string answer_text(const std::string& answer)
+{
+    if (is_valid_utf8(answer))
+        return answer;
+    const std::wstring wide = wide_of(answer, piped_code_page(), MB_ERR_INVALID_CHARS);
+    return wide.empty() ? answer : utf8_of(wide);
+}
+
 std::string name_of_answer(const std::string& answer, std::string_view what)
 {
     const unquoted_answer unquoted = unquote_answer(answer);
     if (!unquoted.fault.empty())
-        die("cannot use " + std::string(what), answer, unquoted.fault);
-    if (is_valid_utf8(unquoted.name))
-        return unquoted.name;
-    // Bytes that are no text in the code page are kept: opening them reports why.
-    const std::wstring wide = wide_of(unquoted.name, piped_code_page(), MB_ERR_INVALID_CHARS);
-    return wide.empty() ? unquoted.name : utf8_of(wide);
+        die("cannot use " + std::string(what), answer_text(answer), unquoted.fault);
+    return answer_text(unquoted.name);
 }
 
 std::string_view path_separators()

@@ -61,7 +61,9 @@ void check_file_name(const std::string& name, std::string_view what)
     const std::string fault = file_name_fault(name);
     if (!fault.empty())
         die("cannot use " + std::string(what),
-            name.size() >= answer_capacity ? without_cut_character(name) : name, fault);
+            answer_text(
+                std::string(name.size() >= answer_capacity ? without_cut_character(name) : name)),
+            fault);
 }
 
 file_start read_in_file(const std::string& name, working_image& image)
