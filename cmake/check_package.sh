@@ -41,9 +41,10 @@ case $name in
     [[ -f root/usr/share/man/man1/binconv.1.gz ]] || fail "the gzipped manual page is missing"
     [[ -f root/usr/share/man/man1/binconv-batch.1.gz ]] ||
         fail "binconv-batch's gzipped manual page is missing"
-    zcat "$docs/changelog.gz" | head -n 1 | grep -q "^binconv ($version)" ||
+    # Read whole: with pipefail, zcat cut off by an early reader would fail the check.
+    [[ $(zcat "$docs/changelog.gz" | sed -n 1p) == "binconv ($version) "* ]] ||
         fail "its changelog does not start with $version"
-    head -n 1 "$notices" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+    [[ $(sed -n 1p "$notices") == 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ]] ||
         fail "its copyright file is not in Debian's machine-readable format"
     [[ $(dpkg-deb -f "$archive" | head -n 1) == "Package: binconv" ]] || fail "Package: is not first"
     if command -v lintian >/dev/null; then
