@@ -1210,6 +1210,9 @@ INSTANTIATE_TEST_SUITE_P(
         SwapCase{"InFileForAnotherFile", "in.bin N new.out", "in.bin", "secret.bin",
                  "binconv: cannot open in-file 'in.bin': it was replaced by another file while it "
                  "was being opened\n"},
+        SwapCase{"InFileForALink", "in.bin N new.out", "in.bin", "secret-link",
+                 "binconv: cannot open in-file 'in.bin': it was replaced by another file while it "
+                 "was being opened\n"},
         SwapCase{"OutFileForAFifo", "in.bin N out.bin", "out.bin", "fifo",
                  "binconv: cannot open out-file 'out.bin': it was replaced by another file while "
                  "it was being opened\n"},
@@ -1220,6 +1223,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "binconv: cannot open in-file 'link.bin': it was replaced by another while it "
                  "was being looked up\n"}),
     [](const testing::TestParamInfo<SwapCase>& param_info) { return param_info.param.label; });
+
+// A file linked again in a shared folder while the tool opens it, as one removed and made again
+// at the moment it was looked at: its links are counted again once it is open.
+TEST_F(SharedFolder, FileLinkedAgainAtItsOpenIsRefused)
+{
+    if (emulated())
+        GTEST_SKIP() << "the test stops the tool with ptrace, which qemu-user does not emulate";
+    write_file(file("shared/mine.bin"), in_file_);
+
+    const Result r =
+        run(Launch{.input = "shared/mine.bin N new.out", .swap_at_open = "mine.bin", .swap = [&] {
+                       fs::create_hard_link(file("shared/mine.bin"), file("shared/again"));
+                   }});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "binconv: cannot open in-file 'shared/mine.bin': it is a file with other "
+                     "hard links in a shared folder, which another user may have made\n");
+    EXPECT_FALSE(fs::exists(file("new.out")));
+}
 
 TEST_F(SharedFolder, TheirRegularFileIsReadAsAnInFile)
 {

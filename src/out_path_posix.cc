@@ -91,6 +91,16 @@ std::string_view kind_name(const struct stat& entry)
     return "file";
 }
 
+constexpr std::string_view replaced_what = "was replaced by another while it was being looked up";
+
+std::string linked_what(const struct stat& entry)
+{
+    std::string what = "is a ";
+    what += kind_name(entry);
+    what += " with other hard links in a shared folder, which another user may have made";
+    return what;
+}
+
 // A refusal of the name itself says "it ...". Anything met on the way (a folder, a link, or what a
 // link of the user's own leads to) is named, so that the message says which one.
 [[noreturn]] void refuse_component(const walk& w, const std::string& part, bool itself,
@@ -113,6 +123,19 @@ constexpr std::string_view planted_end = " that another user put in a shared fol
     refuse_component(w, part, itself, what);
 }
 
+// An entry with other hard links, in a shared folder: anyone may have linked a file there that is
+// not theirs (one of the user's that all may write, or one that only the user may read), and its
+// replacement would keep that file's mode, or its reading would hand them its content; or a link
+// of the folder owner's that leads, from there, where they never meant it to.
+void refuse_linked_in_shared_folder(const walk& w, const std::string& part,
+                                    const struct stat& entry, bool itself)
+{
+    struct stat st {};
+    if (S_ISDIR(entry.st_mode) || entry.st_nlink < 2 || !is_shared_entry(w, part, st))
+        return;
+    refuse_component(w, part, itself, linked_what(entry));
+}
+
 // What was looked at must be what is opened: another user who may rename entries in the folder
 // could have put something else under the name in between, which no check has seen.
 void check_same_entry(const walk& w, const std::string& part, int opened, const struct stat& looked,
@@ -122,7 +145,9 @@ void check_same_entry(const walk& w, const std::string& part, int opened, const 
     if (fstat(opened, &st) != 0)
         die(w.use.failure, w.name, errno_text(errno));
     if (!is_same_file(st, looked))
-        refuse_component(w, part, itself, "was replaced by another while it was being looked up");
+        refuse_component(w, part, itself, replaced_what);
+    // Its links are counted again: one being removed and made again may not have been counted.
+    refuse_linked_in_shared_folder(w, part, st, itself);
 }
 
 // Links in /proc (a process's root, cwd, exe, fd/N) lead where only the kernel knows: into
@@ -204,6 +229,8 @@ void enter_folder(walk& w, const std::string& part, const struct stat* looked)
     const bool kernel_link = looked == nullptr;
     const int next = openat(w.folder, part.c_str(),
                             lookup_only | O_DIRECTORY | O_CLOEXEC | (kernel_link ? 0 : O_NOFOLLOW));
+    if (next < 0 && !kernel_link && (errno == ELOOP || errno == ENOTDIR))
+        refuse_component(w, part, false, replaced_what);
     if (next < 0)
         die(w.use.folder_failure, w.name, errno_text(errno));
     if (!kernel_link)
@@ -328,22 +355,6 @@ void enter_kernel_link(walk& w, const std::string& part)
         die(w.use.failure, w.name, reason);
     }
     enter_folder(w, part, nullptr);
-}
-
-// An entry with other hard links, in a shared folder: anyone may have linked a file there that is
-// not theirs (one of the user's that all may write, or one that only the user may read), and its
-// replacement would keep that file's mode, or its reading would hand them its content; or a link
-// of the folder owner's that leads, from there, where they never meant it to.
-void refuse_linked_in_shared_folder(const walk& w, const std::string& part,
-                                    const struct stat& entry, bool itself)
-{
-    struct stat st {};
-    if (S_ISDIR(entry.st_mode) || entry.st_nlink < 2 || !is_shared_entry(w, part, st))
-        return;
-    std::string what = "is a ";
-    what += kind_name(entry);
-    what += " with other hard links in a shared folder, which another user may have made";
-    refuse_component(w, part, itself, what);
 }
 
 // The last component, found existing: another user's entry in a shared folder is refused,
@@ -492,6 +503,13 @@ void leave_path(found_path& found)
     if (found.folder >= 0)
         static_cast<void>(close(found.folder));
     found.folder = -1;
+}
+
+std::string linked_reason(const struct stat& entry)
+{
+    std::string reason = "it ";
+    reason += linked_what(entry);
+    return reason;
 }
 
 bool is_same_file(const struct stat& a, const struct stat& b)

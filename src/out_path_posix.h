@@ -54,6 +54,10 @@ found_path find_path(const std::string& name, const path_use& use);
 // Closes the folder of a found file; a folder opened only to look names up loses nothing.
 void leave_path(found_path& found);
 
+// Why an entry of a shared folder with other hard links is refused: "it is a file with other hard
+// links in a shared folder, which another user may have made".
+std::string linked_reason(const struct stat& entry);
+
 // Whether the two describe the same file.
 bool is_same_file(const struct stat& a, const struct stat& b);
 

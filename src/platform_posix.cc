@@ -303,12 +303,18 @@ int open_found(const found_path& found, int access, const std::string& name,
     const int fd = openat(found.folder, found.base.c_str(),
                           access | O_NOCTTY | O_CLOEXEC | (found.kernel_link ? 0 : O_NOFOLLOW) |
                               (regular ? O_NONBLOCK : 0));
+    // A link refused by O_NOFOLLOW where no link was looked at: it was put in its place.
+    if (fd < 0 && errno == ELOOP && !found.kernel_link && found.exists)
+        die(failure, name, replaced_reason);
     if (fd < 0)
         return -1;
     if (fstat(fd, &st) != 0)
         die(failure, name, errno_text(errno));
     if (!found.kernel_link && !is_same_file(st, found.entry))
         die(failure, name, replaced_reason);
+    // Its links are counted again: one being removed and made again may not have been counted.
+    if (found.shared && !S_ISDIR(st.st_mode) && st.st_nlink > 1)
+        die(failure, name, linked_reason(st));
     return fd;
 }
 
