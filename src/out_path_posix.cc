@@ -131,7 +131,7 @@ void refuse_linked_in_shared_folder(const walk& w, const std::string& part,
                                     const struct stat& entry, bool itself)
 {
     struct stat st {};
-    if (S_ISDIR(entry.st_mode) || entry.st_nlink < 2 || !is_shared_entry(w, part, st))
+    if (!has_other_links(entry) || !is_shared_entry(w, part, st))
         return;
     refuse_component(w, part, itself, linked_what(entry));
 }
@@ -510,6 +510,11 @@ std::string linked_reason(const struct stat& entry)
     std::string reason = "it ";
     reason += linked_what(entry);
     return reason;
+}
+
+bool has_other_links(const struct stat& entry)
+{
+    return !S_ISDIR(entry.st_mode) && entry.st_nlink > 1;
 }
 
 bool is_same_file(const struct stat& a, const struct stat& b)

@@ -54,6 +54,9 @@ found_path find_path(const std::string& name, const path_use& use);
 // Closes the folder of a found file; a folder opened only to look names up loses nothing.
 void leave_path(found_path& found);
 
+// Whether the entry, no folder, has other hard links than the one it was found by.
+bool has_other_links(const struct stat& entry);
+
 // Why an entry of a shared folder with other hard links is refused: "it is a file with other hard
 // links in a shared folder, which another user may have made".
 std::string linked_reason(const struct stat& entry);

@@ -304,7 +304,7 @@ int open_found(const found_path& found, int access, const std::string& name,
                           access | O_NOCTTY | O_CLOEXEC | (found.kernel_link ? 0 : O_NOFOLLOW) |
                               (regular ? O_NONBLOCK : 0));
     // A link refused by O_NOFOLLOW where no link was looked at: it was put in its place.
-    if (fd < 0 && errno == ELOOP && !found.kernel_link && found.exists)
+    if (fd < 0 && errno == ELOOP && !found.kernel_link)
         die(failure, name, replaced_reason);
     if (fd < 0)
         return -1;
@@ -313,7 +313,7 @@ int open_found(const found_path& found, int access, const std::string& name,
     if (!found.kernel_link && !is_same_file(st, found.entry))
         die(failure, name, replaced_reason);
     // Its links are counted again: one being removed and made again may not have been counted.
-    if (found.shared && !S_ISDIR(st.st_mode) && st.st_nlink > 1)
+    if (found.shared && has_other_links(st))
         die(failure, name, linked_reason(st));
     return fd;
 }
