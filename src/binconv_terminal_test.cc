@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -942,6 +943,27 @@ protected:
         return tmux({"display", "-p", "#{cursor_x},#{cursor_y}"});
     }
 
+    // Whether the terminal itself has the width: tmux may give it after it has passed on keys sent
+    // after the resize, and the tool learns of a resize from the terminal alone.
+    [[nodiscard]] bool terminal_width_is(const std::string& width) const
+    {
+        std::string tty = tmux({"display", "-p", "#{pane_tty}"});
+        tty.erase(tty.find_last_not_of('\n') + 1);
+        const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        winsize size{};
+        const bool known = fd >= 0 && ioctl(fd, TIOCGWINSZ, &size) == 0;
+        if (fd >= 0)
+            close(fd);
+        return known && std::to_string(size.ws_col) == width;
+    }
+
+    // Resizes the window, and waits until the terminal has the new width.
+    [[nodiscard]] bool resize(const std::string& width) const
+    {
+        static_cast<void>(tmux({"resize-window", "-x", width, "-y", std::to_string(window_rows)}));
+        return wait_for([&] { return terminal_width_is(width); });
+    }
+
     // The tool, started by the window's shell.
     [[nodiscard]] pid_t tool() const
     {
@@ -1000,6 +1022,8 @@ TEST_P(ScreenRows, ShowTheAnswerWholeInItsPlace)
     for (const std::vector<std::string>& command : GetParam().after) {
         if (command.front() == "wait-cursor")
             ASSERT_TRUE(wait_for([&] { return cursor() == command.back() + "\n"; })) << cursor();
+        else if (command.front() == "resize-window")
+            ASSERT_TRUE(resize(command[2]));
         else
             static_cast<void>(tmux(command));
     }
@@ -1162,7 +1186,7 @@ TEST_F(OnAScreen, ALongListAsksAndPages)
     static_cast<void>(tmux({"send-keys", "-l", "f\t\t"}));
     const std::string question = "Display all 200 possibilities? (y or n)";
     ASSERT_TRUE(wait_for([&] { return rows(false)[2] == question; })) << rows(false)[2];
-    static_cast<void>(tmux({"resize-window", "-x", "50", "-y", std::to_string(window_rows)}));
+    ASSERT_TRUE(resize("50"));
     ASSERT_TRUE(wait_for([&] { return cursor() == "39,2\n" && rows(false)[2] == question; }))
         << cursor() << rows(false)[2];
     // Another key than y, n, Space or q beeps, and the question stays.
@@ -1200,7 +1224,7 @@ TEST_F(OnAScreen, NarrowerWithWideCharactersLeavesNoCopy)
     ASSERT_TRUE(start(60)) << "no prompt";
     static_cast<void>(tmux({"send-keys", "-l", repeated(wide, 30)}));
     ASSERT_TRUE(wait_for([&] { return rows()[2] == repeated(wide, 10); })) << rows()[2];
-    static_cast<void>(tmux({"resize-window", "-x", "41", "-y", std::to_string(window_rows)}));
+    ASSERT_TRUE(resize("41"));
     static_cast<void>(tmux({"send-keys", "-l", "c"}));
 
     std::vector<std::string> expected = {"ABOVE", "Input In-File Name:" + repeated(wide, 11),
