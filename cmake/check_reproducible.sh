@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the committed source twice, in two folders of different names, and checks that the Linux
 # binaries (x86_64 and aarch64), the Windows .exe, the web page and every package (the .deb files
-# included) come out the same bit for bit.
+# included) come out the same bit for bit. The first build may take its objects from the compiler
+# cache, which other folders' builds filled; the second compiles every one itself, so that what is
+# compared is always two compilations in two folders.
 # Usage: cmake/check_reproducible.sh
 set -euo pipefail
 root=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
@@ -31,7 +33,7 @@ build() {
 }
 
 build "$work/first"
-build "$work/second-folder/deeper"
+CCACHE_DISABLE=true build "$work/second-folder/deeper"
 status=0
 for file in build/release/binconv build/windows/binconv.exe build/linux-aarch64/binconv \
     build/web/binconv.html build/release/packages/binconv-*-linux-x86_64.tar.gz \
