@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "report.h"
+#include "utf8.h"
 
 namespace {
 
@@ -94,24 +94,6 @@ bool is_control_byte(unsigned char byte)
     constexpr unsigned char first_printable = 0x20;
     constexpr unsigned char delete_byte = 0x7F;
     return byte < first_printable || byte == delete_byte;
-}
-
-// Whether the bytes begin a UTF-8 character that more bytes can still complete. The forms that
-// UTF-8 forbids (overlong, a surrogate, past U+10FFFF) leave the second byte a range that reaches
-// the lowest or the highest continuation byte: so the bytes begin a character when one of the
-// two, repeated, completes it.
-bool may_be_completed(std::string_view bytes)
-{
-    constexpr std::size_t longest_character = 4;
-    for (const char continuation : {'\x80', '\xBF'}) {
-        std::string completed(bytes);
-        while (completed.size() < longest_character) {
-            completed += continuation;
-            if (is_valid_utf8(completed))
-                return true;
-        }
-    }
-    return false;
 }
 
 // How a UTF-8 character at the start of the bytes reads.

@@ -10,11 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "binconv.h"
+#include "batch.h"
 #include "conversion.h"
 #include "download_name.h"
 #include "out_file_check.h"
-#include "report.h"
+#include "out_header.h"
+#include "shown_name.h"
+#include "utf8.h"
 
 namespace {
 
@@ -32,7 +34,6 @@ enum name_slot : int { in_file_slot, data_name_slot, out_file_slot, name_slots }
 enum fault_field : int { no_field, in_file_field, data_name_field, out_file_field };
 
 constexpr std::string_view zip_name = "binconv-out.zip";
-constexpr std::string_view out_extension = ".out";
 constexpr std::size_t header_line = 16;
 
 working_image image{};
@@ -57,11 +58,10 @@ std::string_view name_of(name_slot slot)
     return {name.bytes.data(), name.length};
 }
 
-// The name as messages show it: a longer name's first bytes, then an ellipsis.
+// The name as messages tell it (told_start).
 std::string told_name(name_slot slot)
 {
-    const bool cut = names[static_cast<std::size_t>(slot)].cut;
-    return std::string(name_of(slot)) + (cut ? "\u2026" : "");
+    return told_start(name_of(slot), names[static_cast<std::size_t>(slot)].cut);
 }
 
 void clear_texts()
@@ -177,14 +177,14 @@ std::string header_of()
     return text;
 }
 
-// The in-file's name without its last extension: "scene.bin" gives "scene", ".hidden" itself.
-std::string stem_of(std::string_view name)
+// What binconv-batch makes of the in-file: its out-file and data name, or why it cannot convert
+// it. A name on the page has no folder part.
+batch_target target_of_in_file()
 {
-    const std::size_t dot = name.rfind('.');
-    return std::string(dot == 0 || dot == std::string_view::npos ? name : name.substr(0, dot));
+    return batch_target_of(name_of(in_file_slot), "");
 }
 
-// Whether the out-file name that the example scripts give an in-file can be used in this batch.
+// Whether the out-file name that binconv-batch gives an in-file can be used in this batch.
 bool batch_name_usable(const std::string& out)
 {
     const std::string fault = out_name_fault(out, false);
@@ -192,7 +192,8 @@ bool batch_name_usable(const std::string& out)
         fail(in_file_field, "cannot use out-file name", out, fault);
         return false;
     }
-    if (std::find(batch_names.begin(), batch_names.end(), lower_case(out)) != batch_names.end()) {
+    if (std::find(batch_names.begin(), batch_names.end(), ascii_lower_case(out)) !=
+        batch_names.end()) {
         fail(in_file_field, "cannot use out-file name", out, "another in-file is saved under it");
         return false;
     }
@@ -247,16 +248,17 @@ std::size_t name_field_bytes()
     return name_field_size;
 }
 
-// The data name and out-file name that an in-file suggests: its stem, and the stem with ".out".
+// The data name and out-file name that an in-file suggests, as binconv-batch names them: its stem,
+// and the stem with ".out"; none for a name that binconv-batch refuses.
 const char* suggested_data_name()
 {
-    asked_name = stem_of(name_of(in_file_slot));
+    asked_name = target_of_in_file().data_name;
     return asked_name.c_str();
 }
 
 const char* suggested_out_name()
 {
-    asked_name = stem_of(name_of(in_file_slot)) + std::string(out_extension);
+    asked_name = target_of_in_file().out_file;
     return asked_name.c_str();
 }
 
@@ -304,10 +306,10 @@ void folder_failure(int out_file)
          "it is a folder: choose or drop the files in it");
 }
 
-// Several in-files, each converted as the example scripts convert it: the data name is its stem,
-// the out-file name the stem with ".out", and a name holding a blank is skipped. start_batch()
-// begins one; convert_in_batch() converts the in-file whose name and bytes are in place, giving
-// the out-file's length (its name in out_name_text()) or 0 with failure_text().
+// Several in-files, each converted as binconv-batch converts it (batch_target_of): the data name
+// is its stem, the out-file name the stem with ".out"; a name holding a blank is skipped.
+// start_batch() begins one; convert_in_batch() converts the in-file whose name and bytes are in
+// place, giving the out-file's length (its name in out_name_text()) or 0 with failure_text().
 void start_batch()
 {
     batch_names.clear();
@@ -321,15 +323,24 @@ std::size_t convert_in_batch(std::size_t read)
              "a name with blanks cannot be an answer");
         return 0;
     }
-    const std::string stem = stem_of(name_of(in_file_slot));
-    const std::string out = stem + std::string(out_extension);
-    if (!in_file_usable(read) || !batch_name_usable(out)) {
+    // Read first, as binconv-batch reads first: a file too short is told so whatever its name.
+    if (!in_file_usable(read)) {
         warning.clear();
         return 0;
     }
-    batch_names.push_back(lower_case(out));
-    out_name = out;
-    return convert_in_file(image, read, stem);
+    const batch_target target = target_of_in_file();
+    if (!target.fault.empty()) {
+        fail(in_file_field, "cannot convert", told_name(in_file_slot), target.fault);
+        warning.clear();
+        return 0;
+    }
+    if (!batch_name_usable(target.out_file)) {
+        warning.clear();
+        return 0;
+    }
+    batch_names.push_back(ascii_lower_case(target.out_file));
+    out_name = target.out_file;
+    return convert_in_file(image, read, target.data_name);
 }
 
 const char* zip_file_name()
