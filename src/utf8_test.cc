@@ -132,4 +132,14 @@ TEST(Utf16, RoundTripsEveryPlaneAndReplacesALoneSurrogate)
     EXPECT_EQ(joined_surrogates(0xD83D, 0xDE00), U'\U0001F600');
 }
 
+TEST(NamesUtf8, ReadsTheCharacterSetAsTheCLibraryDoes)
+{
+    for (const char* utf8 :
+         {"en_US.UTF-8", "de_DE.utf8", "C.UTF-8", "sr_RS.UTF-8@latin", "x.U_T-F8"})
+        EXPECT_TRUE(names_utf8(utf8)) << utf8;
+    for (const char* other :
+         {"C", "POSIX", "en_US", "en_US.ISO-8859-1", "ja_JP.eucJP", "en_US.UTF-16", "utf8"})
+        EXPECT_FALSE(names_utf8(other)) << other;
+}
+
 } // namespace
