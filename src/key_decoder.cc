@@ -119,8 +119,10 @@ character_read read_character(std::string_view bytes)
 // A C1 control (U+0080 to U+009F) written in UTF-8.
 bool is_c1_control(std::string_view character)
 {
-    return character.size() == 2 && character[0] == '\xC2' &&
-           static_cast<unsigned char>(character[1]) < 0xA0;
+    constexpr char32_t first_c1 = 0x80;
+    constexpr char32_t last_c1 = 0x9F;
+    const utf8_character c = decode_utf8(character);
+    return c.length != 0 && c.code >= first_c1 && c.code <= last_c1;
 }
 
 // How an escape sequence after ESC [ or ESC O reads, by its grammar: parameter bytes (0x30 to
