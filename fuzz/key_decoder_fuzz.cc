@@ -9,7 +9,7 @@
 #include <string>
 
 #include "key_decoder.h"
-#include "report.h"
+#include "utf8.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "key_decoder.h"
 #include "line_model.h"
 #include "line_render.h"
-#include "report.h"
+#include "utf8.h"
 #include "unicode_text.h"
 
 namespace {

@@ -1,17 +1,13 @@
 #include "batch.h"
 
-#include <algorithm>
-
-#include "report.h"
+#include "shown_name.h"
+#include "utf8.h"
 
 namespace {
 
 bool same_ignoring_case(std::string_view a, std::string_view b)
 {
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return std::ranges::equal(a, b, [&](char x, char y) { return lower(x) == lower(y); });
+    return ascii_lower_case(a) == ascii_lower_case(b);
 }
 
 } // namespace

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "binconv.h"
-#include "report.h"
+#include "conversion.h"
+#include "shown_name.h"
 #include "unicode_text.h"
+#include "utf8.h"
 
 std::vector<std::string> completion_candidates(std::string_view prefix,
                                                const std::vector<std::string>& names)
@@ -12,7 +13,7 @@ std::vector<std::string> completion_candidates(std::string_view prefix,
     std::vector<std::string> found;
     for (const std::string& name : names) {
         if (name == "." || name == ".." || !name.starts_with(prefix) ||
-            name.find_first_of(blanks) != std::string::npos || shown_name(name) != name ||
+            name.find_first_of(blanks) != std::string::npos || first_shown_otherwise(name) ||
             (name.starts_with('.') && !prefix.starts_with('.')))
             continue;
         found.push_back(name);
@@ -32,11 +33,8 @@ std::string common_start(const std::vector<std::string>& names)
             names.front().begin());
         length = static_cast<std::size_t>(differ.first - name.begin());
     }
-    // Never half a character: back off continuation bytes.
-    while (length > 0 && length < names.front().size() &&
-           (static_cast<unsigned char>(names.front()[length]) & 0xC0U) == 0x80)
-        --length;
-    return names.front().substr(0, length);
+    // Never half a character.
+    return std::string(cut_at_character(names.front(), length));
 }
 
 std::string candidate_columns(const std::vector<std::string>& names, std::size_t width)
@@ -60,4 +58,31 @@ std::string candidate_columns(const std::vector<std::string>& names, std::size_t
         text += "\r\n";
     }
     return text;
+}
+
+std::vector<std::string> candidate_rows(const std::vector<std::string>& names, std::size_t width)
+{
+    const std::string columns = candidate_columns(names, width);
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < columns.size();) {
+        const std::size_t end = columns.find("\r\n", at) + 2;
+        rows.push_back(columns.substr(at, end - at));
+        at = end;
+    }
+    return rows;
+}
+
+std::size_t rows_on_a_page(std::size_t height)
+{
+    return std::max<std::size_t>(height, 2) - 1;
+}
+
+bool asks_before_listing(std::size_t rows, std::size_t height)
+{
+    return rows > rows_on_a_page(height);
+}
+
+std::size_t rows_shown_after_more(std::size_t at, bool one_line, std::size_t height)
+{
+    return at + (one_line ? 1 : rows_on_a_page(height));
 }

@@ -22,3 +22,17 @@ std::string common_start(const std::vector<std::string>& names);
 // terminal gives them, each shown as in messages, so that none can act on the terminal; each
 // line ends in "\r\n".
 std::string candidate_columns(const std::vector<std::string>& names, std::size_t width);
+
+// The same columns, one row each, each ending in "\r\n".
+std::vector<std::string> candidate_rows(const std::vector<std::string>& names, std::size_t width);
+
+// How many rows of the list a window of that height shows at once: all but the line for the
+// --More-- below them.
+std::size_t rows_on_a_page(std::size_t height);
+
+// Whether the list is long enough to ask first whether to show it: more rows than a page holds.
+bool asks_before_listing(std::size_t rows, std::size_t height);
+
+// The row before which the list stops again once --More-- at row `at` is answered: one row more
+// (Enter), or a page more.
+std::size_t rows_shown_after_more(std::size_t at, bool one_line, std::size_t height);

@@ -51,4 +51,35 @@ TEST(CandidateColumns, OneNamePerLineWhenTheyAreWide)
     EXPECT_EQ(candidate_columns({"aaaa", "bbbb"}, 5), "aaaa\r\nbbbb\r\n");
 }
 
+TEST(CandidateRows, AreTheColumnsCutIntoLines)
+{
+    const std::vector<std::string> rows = candidate_rows({"a", "b", "c", "d", "e"}, 4);
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_EQ(rows[0], "a  d\r\n");
+    EXPECT_EQ(rows[2], "c\r\n");
+    EXPECT_TRUE(candidate_rows({}, 80).empty());
+}
+
+// A window of h rows shows h - 1 rows of the list and --More-- below them; a list longer than
+// that is shown only after asking. Enter shows one row more, any other yes a page more.
+struct PagingCase {
+    std::size_t height;
+    std::size_t rows;
+    bool asks;
+    std::size_t after_line;
+    std::size_t after_page;
+};
+
+TEST(ListPaging, ShowsAPageAtATimeBelowTheLine)
+{
+    for (const PagingCase& c : {PagingCase{24, 23, false, 24, 46}, PagingCase{24, 24, true, 24, 46},
+                                PagingCase{2, 1, false, 2, 2}, PagingCase{1, 2, true, 2, 2},
+                                PagingCase{0, 1, false, 2, 2}}) {
+        EXPECT_EQ(asks_before_listing(c.rows, c.height), c.asks) << c.height << " " << c.rows;
+        const std::size_t at = rows_on_a_page(c.height);
+        EXPECT_EQ(rows_shown_after_more(at, true, c.height), c.after_line) << c.height;
+        EXPECT_EQ(rows_shown_after_more(at, false, c.height), c.after_page) << c.height;
+    }
+}
+
 } // namespace

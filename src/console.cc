@@ -2,10 +2,11 @@
 
 #include <cerrno>
 
-#include "binconv.h"
+#include "conversion.h"
 #include "line_editor.h"
 #include "platform.h"
 #include "report.h"
+#include "utf8.h"
 
 namespace {
 
@@ -92,26 +93,6 @@ std::optional<char32_t> read_utf16_unit(std::FILE* in)
     return (high << 8U) | low;
 }
 
-void append_utf8(std::string& text, char32_t c)
-{
-    const auto byte = [&text](char32_t bits) { text += static_cast<char>(bits); };
-    if (c < 0x80) {
-        byte(c);
-    } else if (c < 0x800) {
-        byte(0xC0U | (c >> 6U));
-        byte(0x80U | (c & 0x3FU));
-    } else if (c < 0x10000) {
-        byte(0xE0U | (c >> 12U));
-        byte(0x80U | ((c >> 6U) & 0x3FU));
-        byte(0x80U | (c & 0x3FU));
-    } else {
-        byte(0xF0U | (c >> 18U));
-        byte(0x80U | ((c >> 12U) & 0x3FU));
-        byte(0x80U | ((c >> 6U) & 0x3FU));
-        byte(0x80U | (c & 0x3FU));
-    }
-}
-
 // Reads the next UTF-16 character into pending as UTF-8, which the answers are taken as; a
 // surrogate without its other half is refused.
 void read_utf16_character(std::FILE* in)
@@ -119,18 +100,16 @@ void read_utf16_character(std::FILE* in)
     const std::optional<char32_t> unit = read_utf16_unit(in);
     if (!unit)
         return;
-    const auto is_high = [](char32_t u) { return u >= 0xD800 && u <= 0xDBFF; };
-    const auto is_low = [](char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
-    if (is_low(*unit))
+    if (is_low_surrogate(*unit))
         refuse_utf16();
-    if (!is_high(*unit)) {
+    if (!is_high_surrogate(*unit)) {
         append_utf8(pending, *unit);
         return;
     }
     const std::optional<char32_t> second = read_utf16_unit(in);
-    if (!second || !is_low(*second))
+    if (!second || !is_low_surrogate(*second))
         refuse_utf16();
-    append_utf8(pending, 0x10000 + ((*unit - 0xD800) << 10U) + (*second - 0xDC00));
+    append_utf8(pending, joined_surrogates(*unit, *second));
 }
 
 std::optional<std::string> read_word(std::FILE* in)

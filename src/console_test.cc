@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "binconv.h"
+#include "conversion.h"
 #include "console.h"
 
 namespace {

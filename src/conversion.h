@@ -6,7 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "binconv.h"
+#include "out_header.h"
+
+// The bytes that end an answer, which is one word: no name can hold one of them.
+inline constexpr std::string_view blanks = " \t\n\v\f\r";
+// One answer with its terminating 0 byte: a file name may be at most 255 bytes.
+inline constexpr std::size_t answer_capacity = 256;
 
 // A message as the tool words it: "what 'name': reason", the name given by the caller.
 struct message_parts {

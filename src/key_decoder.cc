@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "report.h"
+#include "utf8.h"
 
 namespace {
 
@@ -96,24 +96,6 @@ bool is_control_byte(unsigned char byte)
     return byte < first_printable || byte == delete_byte;
 }
 
-// Whether the bytes begin a UTF-8 character that more bytes can still complete. The forms that
-// UTF-8 forbids (overlong, a surrogate, past U+10FFFF) leave the second byte a range that reaches
-// the lowest or the highest continuation byte: so the bytes begin a character when one of the
-// two, repeated, completes it.
-bool may_be_completed(std::string_view bytes)
-{
-    constexpr std::size_t longest_character = 4;
-    for (const char continuation : {'\x80', '\xBF'}) {
-        std::string completed(bytes);
-        while (completed.size() < longest_character) {
-            completed += continuation;
-            if (is_valid_utf8(completed))
-                return true;
-        }
-    }
-    return false;
-}
-
 // How a UTF-8 character at the start of the bytes reads.
 struct character_read {
     enum { whole, partial, broken } state;
@@ -137,8 +119,10 @@ character_read read_character(std::string_view bytes)
 // A C1 control (U+0080 to U+009F) written in UTF-8.
 bool is_c1_control(std::string_view character)
 {
-    return character.size() == 2 && character[0] == '\xC2' &&
-           static_cast<unsigned char>(character[1]) < 0xA0;
+    constexpr char32_t first_c1 = 0x80;
+    constexpr char32_t last_c1 = 0x9F;
+    const utf8_character c = decode_utf8(character);
+    return c.length != 0 && c.code >= first_c1 && c.code <= last_c1;
 }
 
 // How an escape sequence after ESC [ or ESC O reads, by its grammar: parameter bytes (0x30 to

@@ -32,6 +32,7 @@
 #include "line_model.h"
 #include "line_render.h"
 #include "report.h"
+#include "utf8.h"
 
 namespace {
 
@@ -59,21 +60,6 @@ std::string_view user_locale_name()
             return value;
     }
     return "";
-}
-
-// Whether a locale's name says UTF-8: its character set, after the '.' and before any '@', spelt
-// in any of the ways the C library accepts ("UTF-8", "utf8").
-bool names_utf8(std::string_view name)
-{
-    const std::size_t dot = name.find('.');
-    if (dot == std::string_view::npos)
-        return false;
-    const std::string_view character_set = name.substr(dot + 1, name.find('@', dot) - dot - 1);
-    std::string letters;
-    for (const char c : character_set)
-        if (c != '-' && c != '_')
-            letters += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return letters == "utf8";
 }
 
 // The editor works in UTF-8 only: where the user set no locale, or C or POSIX, or one whose name
@@ -527,31 +513,13 @@ list_reply ask(edit& session, const std::string& question, list_reply (*reply_to
     }
 }
 
-// The candidates in columns of the window's width, one row each.
-std::vector<std::string> candidate_rows(const std::vector<std::string>& listed)
-{
-    const std::string columns = candidate_columns(listed, window().width);
-    std::vector<std::string> rows;
-    for (std::size_t at = 0; at < columns.size();) {
-        const std::size_t end = columns.find("\r\n", at) + 2;
-        rows.push_back(columns.substr(at, end - at));
-        at = end;
-    }
-    return rows;
-}
-
-std::size_t rows_on_a_page()
-{
-    return std::max<std::size_t>(window().height, 2) - 1;
-}
-
 // The candidates in columns below the line, as shells list them: more than fit the window only
 // after asking, and a page at a time with --More--. The line is drawn again below them.
 void list_candidates(edit& session, const std::vector<std::string>& listed)
 {
     move_past_line(session);
     write_terminal(line_end);
-    if (candidate_rows(listed).size() > rows_on_a_page()) {
+    if (asks_before_listing(candidate_rows(listed, window().width).size(), window().height)) {
         const std::string question =
             "Display all " + std::to_string(listed.size()) + " possibilities? (y or n)";
         const bool listing = ask(session, question, reply_to_question) == list_reply::yes;
@@ -562,15 +530,15 @@ void list_candidates(edit& session, const std::vector<std::string>& listed)
         }
     }
     // Laid out in the window as it is now, which a resize during the question may have changed.
-    const std::vector<std::string> rows = candidate_rows(listed);
-    std::size_t shown_until = rows_on_a_page();
+    const std::vector<std::string> rows = candidate_rows(listed, window().width);
+    std::size_t shown_until = rows_on_a_page(window().height);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i == shown_until) {
             const list_reply reply = ask(session, "--More--", reply_to_more);
             write_terminal("\r\033[K");
             if (reply == list_reply::no)
                 break;
-            shown_until = i + (reply == list_reply::line ? 1 : rows_on_a_page());
+            shown_until = rows_shown_after_more(i, reply == list_reply::line, window().height);
         }
         write_terminal(rows[i]);
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "binconv.h"
+#include "conversion.h"
 #include "completion.h"
 #include "unicode_text.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "report.h"
+#include "shown_name.h"
 #include "unicode_text.h"
 
 namespace {

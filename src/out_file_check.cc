@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 
-#include "binconv.h"
-#include "report.h"
+#include "conversion.h"
+#include "out_header.h"
+#include "shown_name.h"
+#include "utf8.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ out_file_check check_out_file(std::span<const unsigned char> start, std::uint64_
         if (field.should_be.empty())
             continue;
         std::string name = field.field.substr(0, field.field.find(" ("));
-        name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+        name[0] = ascii_lower(name[0]);
         wrong += (wrong.empty() ? "wrong " : ", ") + name;
     }
     check.well_formed = wrong.empty();
@@ -118,13 +119,11 @@ out_file_check check_out_file(std::span<const unsigned char> start, std::uint64_
 
 std::string hex_bytes(std::span<const unsigned char> bytes)
 {
-    constexpr std::array<char, 17> digits{"0123456789ABCDEF"};
     std::string text;
     for (const unsigned char byte : bytes) {
         if (!text.empty())
             text += ' ';
-        text += digits[byte >> 4U];
-        text += digits[byte & 0x0FU];
+        text += hex_byte(byte);
     }
     return text;
 }

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "binconv.h"
+#include "out_header.h"
 
 void fill_out_header(working_image& image, std::string_view data_name, std::size_t in_count)
 {

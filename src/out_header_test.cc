@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "binconv.h"
+#include "out_header.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "report.h"
+#include "shown_name.h"
 
 namespace {
 

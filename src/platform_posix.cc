@@ -21,6 +21,7 @@
 #include "file_metadata.h"
 #include "out_path_posix.h"
 #include "report.h"
+#include "shown_name.h"
 
 namespace {
 

@@ -22,6 +22,8 @@
 #include "long_path.h"
 #include "replace_step.h"
 #include "report.h"
+#include "shown_name.h"
+#include "utf8.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "line_editor.h"
 #include "platform.h"
 #include "report.h"
+#include "utf8.h"
 
 namespace {
 

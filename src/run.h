@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "binconv.h"
+#include "out_header.h"
 #include "platform.h"
 
 // Refuses a name that cannot be the name typed: too long for an answer, or holding a 0 byte.

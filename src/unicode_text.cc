@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "unicode_tables.h"
+#include "utf8.h"
 
 namespace {
 
@@ -94,21 +95,10 @@ constexpr std::string_view emoji_presentation = "\xEF\xB8\x8F";
 
 decoded_char decode_char(std::string_view text, std::size_t at)
 {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    constexpr unsigned char two_bytes = 0xC0;
-    constexpr unsigned char three_bytes = 0xE0;
-    constexpr unsigned char four_bytes = 0xF0;
-    decoded_char decoded{lead, 1};
-    if (lead >= four_bytes)
-        decoded = {lead & 0x07U, 4};
-    else if (lead >= three_bytes)
-        decoded = {lead & 0x0FU, 3};
-    else if (lead >= two_bytes)
-        decoded = {lead & 0x1FU, 2};
-    decoded.length = std::min(decoded.length, text.size() - at);
-    for (std::size_t i = 1; i < decoded.length; ++i)
-        decoded.code = (decoded.code << 6U) | (static_cast<unsigned char>(text[at + i]) & 0x3FU);
-    return decoded;
+    const utf8_character c = decode_utf8(text.substr(at));
+    if (c.length == 0)
+        return {static_cast<unsigned char>(text[at]), 1};
+    return {c.code, c.length};
 }
 
 int char_width(char32_t code)

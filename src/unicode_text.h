@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
-// The code point whose UTF-8 form starts at `at` in text that is UTF-8 throughout, and its length.
+// The code point whose UTF-8 form starts at `at`, and its length; a byte that starts no valid
+// character stands for itself, one byte long, so that any bytes are walked to their end.
 struct decoded_char {
     char32_t code = 0;
     std::size_t length = 1;

@@ -89,6 +89,9 @@ TEST(DecodeChar, ReadsEachLength)
     EXPECT_EQ(decode_char(text, 3).code, U'\u6587');
     EXPECT_EQ(decode_char(text, 6).code, U'\U0001FA77');
     EXPECT_EQ(decode_char(text, 6).length, 4U);
+    const std::string cut = "\xE6\x97";
+    EXPECT_EQ(decode_char(cut, 0).code, 0xE6U) << "a byte of no valid character stands alone";
+    EXPECT_EQ(decode_char(cut, 0).length, 1U);
 }
 
 } // namespace

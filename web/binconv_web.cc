@@ -8,13 +8,18 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "binconv.h"
+#include <emscripten/emscripten.h>
+
+#include "batch.h"
 #include "conversion.h"
 #include "download_name.h"
 #include "out_file_check.h"
-#include "report.h"
+#include "out_header.h"
+#include "shown_name.h"
+#include "utf8.h"
 
 namespace {
 
@@ -32,20 +37,25 @@ enum name_slot : int { in_file_slot, data_name_slot, out_file_slot, name_slots }
 enum fault_field : int { no_field, in_file_field, data_name_field, out_file_field };
 
 constexpr std::string_view zip_name = "binconv-out.zip";
-constexpr std::string_view out_extension = ".out";
 constexpr std::size_t header_line = 16;
+
+// What the last call tells the page, which result() gives it in one text.
+struct page_texts {
+    std::string failure;
+    fault_field failure_at = no_field;
+    std::string warning;
+    std::string header;
+    std::string fields;
+    std::string saved;
+    std::string out_name;
+    std::string check_lines;
+};
 
 working_image image{};
 std::array<typed_name, name_slots> names{};
-std::string failure;
-fault_field failure_at = no_field;
-std::string warning;
-std::string header;
-std::string fields;
-std::string saved;
-std::string out_name;
-std::string check_lines;
-// A name that the page asked for: a suggestion, or one shown as messages show names.
+page_texts texts;
+// A text that the page asked for: a suggested name, a name shown as messages show names, the
+// constants or the last result. It lives until the next one is asked for.
 std::string asked_name;
 // The out-file names given in this batch, in lower case: two that differ only in case would be
 // one file where the zip is unpacked.
@@ -57,28 +67,48 @@ std::string_view name_of(name_slot slot)
     return {name.bytes.data(), name.length};
 }
 
-// The name as messages show it: a longer name's first bytes, then an ellipsis.
+// The name as messages tell it (told_start).
 std::string told_name(name_slot slot)
 {
-    const bool cut = names[static_cast<std::size_t>(slot)].cut;
-    return std::string(name_of(slot)) + (cut ? "\u2026" : "");
+    return told_start(name_of(slot), names[static_cast<std::size_t>(slot)].cut);
 }
 
+// The check's lines outlast a conversion's texts: the checker is a part of the page of its own.
 void clear_texts()
 {
-    failure.clear();
-    failure_at = no_field;
-    warning.clear();
-    header.clear();
-    fields.clear();
-    saved.clear();
-    out_name.clear();
+    std::string check_lines = std::move(texts.check_lines);
+    texts = {};
+    texts.check_lines = std::move(check_lines);
+}
+
+// The ids of the page's fields, by fault_field.
+constexpr std::array<std::string_view, 4> field_ids{"", "in-file", "data-name", "out-file"};
+
+// Text as a JSON string, for the texts that the page takes in one JSON object.
+std::string json_string(std::string_view text)
+{
+    std::string json = "\"";
+    constexpr unsigned char first_printable = 0x20;
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            json += std::string("\\") + c;
+        else if (static_cast<unsigned char>(c) < first_printable)
+            json += "\\u00" + hex_byte(static_cast<unsigned char>(c));
+        else
+            json += c;
+    }
+    return json + "\"";
+}
+
+std::string json_number(std::size_t n)
+{
+    return std::to_string(n);
 }
 
 void fail(fault_field field, std::string_view what, std::string_view name, std::string_view reason)
 {
-    failure = message_text(what, name, reason);
-    failure_at = field;
+    texts.failure = message_text(what, name, reason);
+    texts.failure_at = field;
 }
 
 // Why the tool could not take a name as a file name: longer than it takes, or holding a 0 byte.
@@ -154,7 +184,7 @@ bool in_file_usable(std::size_t read)
     }
     if (verdict.cut) {
         const message_parts parts = cut_in_file();
-        warning = message_text(parts.what, told_name(in_file_slot), parts.reason);
+        texts.warning = message_text(parts.what, told_name(in_file_slot), parts.reason);
     }
     return true;
 }
@@ -177,14 +207,14 @@ std::string header_of()
     return text;
 }
 
-// The in-file's name without its last extension: "scene.bin" gives "scene", ".hidden" itself.
-std::string stem_of(std::string_view name)
+// What binconv-batch makes of the in-file: its out-file and data name, or why it cannot convert
+// it. A name on the page has no folder part.
+batch_target target_of_in_file()
 {
-    const std::size_t dot = name.rfind('.');
-    return std::string(dot == 0 || dot == std::string_view::npos ? name : name.substr(0, dot));
+    return batch_target_of(name_of(in_file_slot), "");
 }
 
-// Whether the out-file name that the example scripts give an in-file can be used in this batch.
+// Whether the out-file name that binconv-batch gives an in-file can be used in this batch.
 bool batch_name_usable(const std::string& out)
 {
     const std::string fault = out_name_fault(out, false);
@@ -192,7 +222,8 @@ bool batch_name_usable(const std::string& out)
         fail(in_file_field, "cannot use out-file name", out, fault);
         return false;
     }
-    if (std::find(batch_names.begin(), batch_names.end(), lower_case(out)) != batch_names.end()) {
+    if (std::find(batch_names.begin(), batch_names.end(), ascii_lower_case(out)) !=
+        batch_names.end()) {
         fail(in_file_field, "cannot use out-file name", out, "another in-file is saved under it");
         return false;
     }
@@ -203,69 +234,55 @@ bool batch_name_usable(const std::string& out)
 
 extern "C" {
 
-// Where the page puts a name's first bytes (at most name_capacity() of them, whole characters),
-// then says how many it put there and whether the name had more.
-char* name_buffer(int slot)
+// Where the page puts a name's first bytes (at most nameCapacity of them, whole characters), then
+// says how many it put there and whether the name had more.
+EMSCRIPTEN_KEEPALIVE char* name_buffer(int slot)
 {
     return names[static_cast<std::size_t>(slot)].bytes.data();
 }
 
-std::size_t name_capacity()
-{
-    return answer_capacity;
-}
-
-void name_written(int slot, std::size_t length, int cut)
+EMSCRIPTEN_KEEPALIVE void name_written(int slot, std::size_t length, int cut)
 {
     typed_name& name = names[static_cast<std::size_t>(slot)];
     name.length = std::min(length, name.bytes.size());
     name.cut = cut != 0;
 }
 
-// Where the page puts the start of the chosen in-file, and how many bytes of it: one more than
-// is used, so that a longer in-file shows. The image is cleared first, so that a conversion owes
-// nothing to the one before.
-unsigned char* prepare_in_file()
+// Where the page puts the start of the chosen in-file, inFileBytesWanted of it at most: one more
+// than is used, so that a longer in-file shows. The image is cleared first, so that a conversion
+// owes nothing to the one before.
+EMSCRIPTEN_KEEPALIVE unsigned char* prepare_in_file()
 {
     image.fill(0);
     return image.data() + in_file_offset;
 }
 
-std::size_t in_file_bytes_wanted()
-{
-    return in_file_limit + 1;
-}
-
-// How many bytes of the data name go into the out-header, and how many could.
-std::size_t stored_name_bytes()
+// How many bytes of the data name go into the out-header (of nameFieldBytes).
+EMSCRIPTEN_KEEPALIVE std::size_t stored_name_bytes()
 {
     return std::min(name_of(data_name_slot).size(), name_field_size);
 }
 
-std::size_t name_field_bytes()
+// The data name and out-file name that an in-file suggests, as binconv-batch names them: its stem,
+// and the stem with ".out"; none for a name that binconv-batch refuses.
+EMSCRIPTEN_KEEPALIVE const char* suggested_data_name()
 {
-    return name_field_size;
-}
-
-// The data name and out-file name that an in-file suggests: its stem, and the stem with ".out".
-const char* suggested_data_name()
-{
-    asked_name = stem_of(name_of(in_file_slot));
+    asked_name = target_of_in_file().data_name;
     return asked_name.c_str();
 }
 
-const char* suggested_out_name()
+EMSCRIPTEN_KEEPALIVE const char* suggested_out_name()
 {
-    asked_name = stem_of(name_of(in_file_slot)) + std::string(out_extension);
+    asked_name = target_of_in_file().out_file;
     return asked_name.c_str();
 }
 
 // Converts the `read` bytes that the page put in place with the typed names (chosen says whether
 // an in-file was chosen at all). Returns the out-file's length, its bytes at out_file(); or 0, with
-// failure_text() saying why and failure_field() which field is at fault. warning_text() holds the
-// warning for a long in-file, header_text() and fields_text() what the page shows of the
-// out-header, saved_text() what the page tells once the out-file is saved.
-std::size_t convert(std::size_t read, int chosen)
+// result()'s failure saying why and failureField which field is at fault. Its warning is the one
+// for a long in-file, its header and fields what the page shows of the out-header, saved what the
+// page tells once the out-file is saved.
+EMSCRIPTEN_KEEPALIVE std::size_t convert(std::size_t read, int chosen)
 {
     clear_texts();
     if (chosen == 0) {
@@ -274,21 +291,22 @@ std::size_t convert(std::size_t read, int chosen)
     }
     if (!in_file_usable(read) || !name_usable(data_name_slot, data_name_field, "data name") ||
         !name_usable(out_file_slot, out_file_field, "out-file name")) {
-        warning.clear();
+        texts.warning.clear();
         return 0;
     }
     const std::size_t length = convert_in_file(image, read, name_of(data_name_slot));
-    header = header_of();
-    fields = fields_of(length);
-    out_name = name_of(out_file_slot);
-    saved = "Saved " + shown_name(out_name) + " (" + std::to_string(length) + " bytes).";
+    texts.header = header_of();
+    texts.fields = fields_of(length);
+    texts.out_name = name_of(out_file_slot);
+    texts.saved =
+        "Saved " + shown_name(texts.out_name) + " (" + std::to_string(length) + " bytes).";
     return length;
 }
 
 // The failure for an in-file (or, checked, an out-file) that the browser could not read when it was
 // chosen. Browsers give different errors, and some a text of their own, for the same cause: the
 // page tells them all alike.
-void read_failure(int out_file)
+EMSCRIPTEN_KEEPALIVE void read_failure(int out_file)
 {
     clear_texts();
     const std::string what = out_file != 0 ? "cannot read out-file" : "cannot read in-file";
@@ -296,7 +314,7 @@ void read_failure(int out_file)
          "the browser cannot read it (moved, deleted, or not readable): choose it again");
 }
 
-void folder_failure(int out_file)
+EMSCRIPTEN_KEEPALIVE void folder_failure(int out_file)
 {
     clear_texts();
     const std::string what = out_file != 0 ? "cannot open out-file" : "cannot open in-file";
@@ -304,16 +322,16 @@ void folder_failure(int out_file)
          "it is a folder: choose or drop the files in it");
 }
 
-// Several in-files, each converted as the example scripts convert it: the data name is its stem,
-// the out-file name the stem with ".out", and a name holding a blank is skipped. start_batch()
-// begins one; convert_in_batch() converts the in-file whose name and bytes are in place, giving
-// the out-file's length (its name in out_name_text()) or 0 with failure_text().
-void start_batch()
+// Several in-files, each converted as binconv-batch converts it (batch_target_of): the data name
+// is its stem, the out-file name the stem with ".out"; a name holding a blank is skipped.
+// start_batch() begins one; convert_in_batch() converts the in-file whose name and bytes are in
+// place, giving the out-file's length (its name in out_name_text()) or 0 with failure_text().
+EMSCRIPTEN_KEEPALIVE void start_batch()
 {
     batch_names.clear();
 }
 
-std::size_t convert_in_batch(std::size_t read)
+EMSCRIPTEN_KEEPALIVE std::size_t convert_in_batch(std::size_t read)
 {
     clear_texts();
     if (name_of(in_file_slot).find_first_of(blanks) != std::string_view::npos) {
@@ -321,24 +339,29 @@ std::size_t convert_in_batch(std::size_t read)
              "a name with blanks cannot be an answer");
         return 0;
     }
-    const std::string stem = stem_of(name_of(in_file_slot));
-    const std::string out = stem + std::string(out_extension);
-    if (!in_file_usable(read) || !batch_name_usable(out)) {
-        warning.clear();
+    // Read first, as binconv-batch reads first: a file too short is told so whatever its name.
+    if (!in_file_usable(read)) {
+        texts.warning.clear();
         return 0;
     }
-    batch_names.push_back(lower_case(out));
-    out_name = out;
-    return convert_in_file(image, read, stem);
-}
-
-const char* zip_file_name()
-{
-    return zip_name.data();
+    const batch_target target = target_of_in_file();
+    if (!target.fault.empty()) {
+        fail(in_file_field, "cannot convert", told_name(in_file_slot), target.fault);
+        texts.warning.clear();
+        return 0;
+    }
+    if (!batch_name_usable(target.out_file)) {
+        texts.warning.clear();
+        return 0;
+    }
+    batch_names.push_back(ascii_lower_case(target.out_file));
+    texts.out_name = target.out_file;
+    return convert_in_file(image, read, target.data_name);
 }
 
 // What the page tells of a batch: the zip saved, and how many in-files could not be converted.
-void batch_summary(std::size_t converted, std::size_t total, std::size_t zip_size)
+EMSCRIPTEN_KEEPALIVE void batch_summary(std::size_t converted, std::size_t total,
+                                        std::size_t zip_size)
 {
     clear_texts();
     const std::string in_files = std::to_string(total) + " in-files";
@@ -346,8 +369,8 @@ void batch_summary(std::size_t converted, std::size_t total, std::size_t zip_siz
         fail(in_file_field, "no out-file", "", "none of the " + in_files + " could be converted");
         return;
     }
-    saved = "Saved " + std::string(zip_name) + " (" + std::to_string(zip_size) +
-            " bytes): " + std::to_string(converted) + " of " + in_files + " converted.";
+    texts.saved = "Saved " + std::string(zip_name) + " (" + std::to_string(zip_size) +
+                  " bytes): " + std::to_string(converted) + " of " + in_files + " converted.";
     if (converted < total)
         fail(in_file_field,
              "cannot convert " + std::to_string(total - converted) + " of " + in_files, "",
@@ -355,7 +378,7 @@ void batch_summary(std::size_t converted, std::size_t total, std::size_t zip_siz
 }
 
 // The failure for several files dropped onto the checker at once, which checks one.
-void several_checked(std::size_t count)
+EMSCRIPTEN_KEEPALIVE void several_checked(std::size_t count)
 {
     clear_texts();
     fail(in_file_field, "cannot check " + std::to_string(count) + " files at once", "",
@@ -363,75 +386,64 @@ void several_checked(std::size_t count)
 }
 
 // Where the page puts the first bytes of a file to check, at most out_header_size of them.
-unsigned char* prepare_check()
+EMSCRIPTEN_KEEPALIVE unsigned char* prepare_check()
 {
     image.fill(0);
     return image.data();
 }
 
 // Checks the file whose name and first `read` bytes are in place, `size` bytes long in all. Its
-// fields are in check_text(), one a line as field, found and what it should be, separated by tabs;
-// its last line says whether it is an out-file. Returns whether it is a well-formed one.
-int check(std::size_t read, double size)
+// fields are in result()'s check, one a line as field, found and what it should be, separated by
+// tabs; its last line says whether it is an out-file. Returns whether it is a well-formed one.
+EMSCRIPTEN_KEEPALIVE int check(std::size_t read, double size)
 {
     const out_file_check result = check_out_file(
         std::span(image).first(std::min(read, out_header_size)), static_cast<std::uint64_t>(size));
-    check_lines.clear();
+    texts.check_lines.clear();
     for (const field_check& field : result.fields)
-        check_lines += field.field + "\t" + field.found + "\t" + field.should_be + "\n";
-    check_lines += "'" + shown_name(told_name(in_file_slot)) + "' is " + result.summary + ".";
+        texts.check_lines += field.field + "\t" + field.found + "\t" + field.should_be + "\n";
+    texts.check_lines += "'" + shown_name(told_name(in_file_slot)) + "' is " + result.summary + ".";
     return result.well_formed ? 1 : 0;
 }
 
-const unsigned char* out_file()
+EMSCRIPTEN_KEEPALIVE const unsigned char* out_file()
 {
     return image.data();
 }
 
-const char* shown_in_file_name()
+EMSCRIPTEN_KEEPALIVE const char* shown_in_file_name()
 {
     asked_name = shown_name(told_name(in_file_slot));
     return asked_name.c_str();
 }
 
-const char* failure_text()
+// The sizes and names the page works with, as a JSON object, so that the page's script spells
+// none of them itself.
+EMSCRIPTEN_KEEPALIVE const char* page_constants()
 {
-    return failure.c_str();
+    asked_name = "{\"inFileSlot\":" + json_number(in_file_slot) +
+                 ",\"dataNameSlot\":" + json_number(data_name_slot) +
+                 ",\"outFileSlot\":" + json_number(out_file_slot) +
+                 ",\"nameCapacity\":" + json_number(answer_capacity) +
+                 ",\"nameFieldBytes\":" + json_number(name_field_size) +
+                 ",\"inFileBytesWanted\":" + json_number(in_file_limit + 1) +
+                 ",\"outHeaderBytes\":" + json_number(out_header_size) +
+                 ",\"zipName\":" + json_string(zip_name) + "}";
+    return asked_name.c_str();
 }
 
-int failure_field()
+// What the last call tells, as a JSON object: failure, failureField (the id of the field at
+// fault, or ""), warning, header, fields, saved, outName and check.
+EMSCRIPTEN_KEEPALIVE const char* result()
 {
-    return failure_at;
-}
-
-const char* warning_text()
-{
-    return warning.c_str();
-}
-
-const char* header_text()
-{
-    return header.c_str();
-}
-
-const char* fields_text()
-{
-    return fields.c_str();
-}
-
-const char* saved_text()
-{
-    return saved.c_str();
-}
-
-const char* out_name_text()
-{
-    return out_name.c_str();
-}
-
-const char* check_text()
-{
-    return check_lines.c_str();
+    asked_name =
+        "{\"failure\":" + json_string(texts.failure) +
+        ",\"failureField\":" + json_string(field_ids[static_cast<std::size_t>(texts.failure_at)]) +
+        ",\"warning\":" + json_string(texts.warning) + ",\"header\":" + json_string(texts.header) +
+        ",\"fields\":" + json_string(texts.fields) + ",\"saved\":" + json_string(texts.saved) +
+        ",\"outName\":" + json_string(texts.out_name) +
+        ",\"check\":" + json_string(texts.check_lines) + "}";
+    return asked_name.c_str();
 }
 
 } // extern "C"

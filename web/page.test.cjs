@@ -727,6 +727,32 @@ test("in a batch, names that cannot be answers or would collide are told, and th
   await close();
 });
 
+// The page names a batch's out-files as binconv-batch names them, and refuses what it refuses
+// with its reasons: a name with nothing before its extension, and an out-file already, whatever
+// its case. A hidden name's out-file is hidden too, which browsers do not save as typed.
+test("in a batch, in-files are named and refused as binconv-batch names and refuses them", async () => {
+  const { page, errors, close } = await openPage();
+  const outFileAlready = "it is an out-file already, which would be replaced by its own conversion";
+  const r = await convertMany(page, [
+    { name: ".bin", bytes: sampleBytes(20) },
+    { name: "x.out", bytes: sampleBytes(20) },
+    { name: "X.OUT", bytes: sampleBytes(20) },
+    { name: ".hidden.bin", bytes: sampleBytes(20) },
+    { name: "scene.v2.bin", bytes: sampleBytes(20, 2) },
+  ]);
+  assert.deepEqual(r.rows, [
+    [".bin", "", "cannot convert '.bin': its name has nothing before the extension to name the out-file by"],
+    ["x.out", "", "cannot convert 'x.out': " + outFileAlready],
+    ["X.OUT", "", "cannot convert 'X.OUT': " + outFileAlready],
+    [".hidden.bin", "", "cannot use out-file name '.hidden.out': it starts with a '.'" + browserChanged],
+    ["scene.v2.bin", "scene.v2.out", "141"],
+  ]);
+  assert.deepEqual(Object.keys(r.entries), ["scene.v2.out"]);
+  assert.deepEqual(r.entries["scene.v2.out"], expectedOutFile(sampleBytes(20, 2), "scene.v2"));
+  assert.deepEqual(errors, []);
+  await close();
+});
+
 test("a folder dropped with a file: the file is converted, the folder told", async (t) => {
   if (!can(t, "folderDrop")) return t.skip(engine.cannot.folderDrop);
   const { page, errors, close } = await openPage();

@@ -11,10 +11,6 @@ inline constexpr std::size_t out_header_size = 128;
 inline constexpr std::size_t source_header_size = 7;
 inline constexpr std::size_t in_file_limit = 65536;
 inline constexpr std::size_t name_field_size = 14;
-// The bytes that end an answer, which is one word: no name can hold one of them.
-inline constexpr std::string_view blanks = " \t\n\v\f\r";
-// One answer with its terminating 0 byte: a file name may be at most 255 bytes.
-inline constexpr std::size_t answer_capacity = 256;
 
 // The out-header's fields, written by fill_out_header and read back by the page and its check:
 // the leading byte, the data name padded with 0 bytes, three separator bytes, the payload length

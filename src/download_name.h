@@ -10,10 +10,6 @@
 // file name may have.
 inline constexpr std::size_t longest_download_name = 244;
 
-// The name with ASCII's letters in lower case, as browsers and file systems compare extensions
-// and names that differ only in case.
-std::string lower_case(std::string_view name);
-
 // Why a browser would save a download under another name than this one, or nothing when it saves
 // it as typed. Blanks, folder separators and the limits on length are judged before.
 std::string download_name_fault(std::string_view name);

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
 
-#include "report.h"
+#include "shown_name.h"
+#include "utf8.h"
 
 namespace {
 
@@ -73,13 +72,17 @@ bool is_noncharacter(char32_t c)
     return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFEU) == 0xFFFEU;
 }
 
+// "U+" and at least four hex digits, as Unicode names a code point.
 std::string code_point_text(char32_t c)
 {
-    constexpr std::array<char, 17> digits{"0123456789ABCDEF"};
-    std::string text;
-    for (auto rest = static_cast<std::uint32_t>(c); rest != 0 || text.size() < 4; rest >>= 4U)
-        text.insert(text.begin(), digits[rest & 0x0FU]);
-    return "U+" + text;
+    constexpr unsigned byte_bits = 8;
+    const std::string digits = hex_byte(static_cast<unsigned char>(c >> (2 * byte_bits))) +
+                               hex_byte(static_cast<unsigned char>(c >> byte_bits)) +
+                               hex_byte(static_cast<unsigned char>(c));
+    constexpr std::size_t fewest_digits = 4;
+    const std::size_t first =
+        std::min(digits.find_first_not_of('0'), digits.size() - fewest_digits);
+    return "U+" + digits.substr(first);
 }
 
 std::string character_fault(char32_t c)
@@ -102,7 +105,7 @@ std::string extension_fault(std::string_view name)
     const std::size_t dot = name.rfind('.');
     if (dot == std::string_view::npos)
         return {};
-    const std::string extension = lower_case(name.substr(dot));
+    const std::string extension = ascii_lower_case(name.substr(dot));
     if (std::find(unsafe_extensions.begin(), unsafe_extensions.end(), extension) ==
         unsafe_extensions.end())
         return {};
@@ -123,11 +126,8 @@ std::string end_fault(char32_t c, std::string_view end)
 // of that name: "con", "Con.out" and "CON ..out" all name CON.
 std::string device_fault(std::string_view name)
 {
-    std::string base(name.substr(0, name.find('.')));
+    std::string base = ascii_upper_case(name.substr(0, name.find('.')));
     base.erase(base.find_last_not_of(' ') + 1);
-    std::transform(base.begin(), base.end(), base.begin(), [](char c) {
-        return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    });
     if (std::find(device_names.begin(), device_names.end(), base) == device_names.end())
         return {};
     return "it names the Windows device " + base;
@@ -142,15 +142,6 @@ std::string dashes_fault(std::string_view name)
 }
 
 } // namespace
-
-std::string lower_case(std::string_view name)
-{
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    });
-    return lower;
-}
 
 std::string download_name_fault(std::string_view name)
 {
@@ -176,14 +167,11 @@ std::string download_name_fault(std::string_view name)
 
 std::string shown_name_fault(std::string_view name)
 {
-    const std::string shown = shown_name(name);
-    // The two agree up to the first character that is shown otherwise.
-    const auto at = static_cast<std::size_t>(
-        std::mismatch(name.begin(), name.end(), shown.begin(), shown.end()).first - name.begin());
-    if (at == name.size())
+    const std::optional<std::size_t> at = first_shown_otherwise(name);
+    if (!at)
         return {};
-    const std::optional<std::u32string> rest = utf8_code_points(name.substr(at));
-    if (!rest)
+    const utf8_character c = decode_utf8(name.substr(*at));
+    if (c.length == 0)
         return "it is not valid UTF-8";
-    return "it holds " + code_point_text(rest->front()) + ", which the page does not show as typed";
+    return "it holds " + code_point_text(c.code) + ", which the page does not show as typed";
 }
