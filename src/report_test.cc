@@ -4,6 +4,8 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "report.h"
 
@@ -87,6 +89,22 @@ TEST(DieForMemory, EndsAFailedAllocationWithOneLine)
     };
     EXPECT_EXIT(allocate_too_much(), testing::ExitedWithCode(1),
                 "^binconv: cannot convert: " + errno_text(ENOMEM) + "\n$");
+}
+
+// The one line each program's top writes for a failure: its name first, the name given shown
+// safely in quotes, left out with its quotes when there is none.
+TEST(Report, WritesOneLineNamingTheProgram)
+{
+    const std::vector<std::pair<failure, std::string>> cases{
+        {{"cannot open in-file", "a\x1B[2Jb.bin", "No such file or directory"},
+         "binconv-batch: cannot open in-file 'a\\x1B[2Jb.bin': No such file or directory\n"},
+        {{"no data name", "", "standard input ended"},
+         "binconv-batch: no data name: standard input ended\n"}};
+    for (const auto& [fault, line] : cases) {
+        testing::internal::CaptureStderr();
+        report(batch_program, fault);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), line);
+    }
 }
 
 TEST(Utf8CodePoints, DecodesOnlyWholeUtf8)
