@@ -91,6 +91,8 @@ bool user_locale_is_utf8()
 
 // --- The terminal ---
 
+// The caller's mode and the paste markers, which a signal handler and the exit handler put back:
+// records of a handler's, the one kind of state kept at file scope.
 termios found_mode{};
 termios editing_mode{};
 bool mode_set = false;
@@ -291,6 +293,8 @@ extern "C" void leave_editing()
 
 // --- What is being edited, and what the screen shows of it ---
 
+// Kept from one edit_line to the next, since line_editor.h is a set of functions that each
+// platform implements: keys typed ahead of the next prompt, and the answers that Up recalls.
 key_decoder decoder;
 std::vector<std::string> answers;
 
