@@ -18,6 +18,7 @@
 
 #include <array>
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -1487,6 +1488,112 @@ TEST_F(Binconv, BatchOfFailuresLeavesNoDescriptorOpen)
     EXPECT_EQ(r.out, "converted 'last.bin' into 'last.out'\n");
     EXPECT_TRUE(read_file(file("last.out")) ==
                 expected_out_file(read_file(file("last.bin")), "last"));
+}
+
+// Every way a file of a batch can fail, a thousand files long, under a limit of 16 descriptors:
+// whatever a failure left open would soon leave none for the files after it. Each failure is
+// reported in its turn and every good file is converted. As root the tool runs as nobody, so that
+// a folder it may not write refuses it, and files that another user planted in a shared folder
+// are among the failures.
+TEST_F(Binconv, ThousandFilesFailingInEveryWayUnderSixteenDescriptors)
+{
+    constexpr int files = 1000;
+    constexpr unsigned open_files_limit = 16;
+    constexpr uid_t planter = 4242; // neither the tool's user nor the shared folder's owner
+    const bool root = running_as_root();
+    open_to_all(work_);
+    for (const char* folder : {"mine", "locked", "shared"})
+        fs::create_directory(file(folder));
+    if (root) {
+        for (const char* folder : {"mine", "locked"})
+            ASSERT_EQ(chown(file(folder).c_str(), nobody, nobody), 0);
+    }
+    fs::permissions(file("shared"), fs::perms(01777));
+
+    // Each kind: how its file is made, and what is said of it (empty for a good file).
+    struct Kind {
+        std::string folder;
+        std::function<void(const fs::path&)> make;
+        std::function<std::string(const std::string&)> failure;
+    };
+    const auto in_file_failure = [](const std::string& reason) {
+        return [reason](const std::string& name) {
+            return "cannot open in-file '" + name + "': " + reason;
+        };
+    };
+    std::vector<Kind> kinds = {
+        {"mine", [](const fs::path& p) { write_file(p, sample_bytes(30)); }, nullptr},
+        {"mine", [](const fs::path&) {}, in_file_failure(fault_text(Fault::missing_file))},
+        {"mine", [](const fs::path& p) { fs::create_directory(p); },
+         in_file_failure(fault_text(Fault::folder))},
+        {"mine", [](const fs::path& p) { write_file(p, "abc"); },
+         [](const std::string& name) {
+             return "cannot convert in-file '" + name + "': shorter than the 7-byte source header";
+         }},
+        // The in-file is read, its out-file a folder: opened, then refused.
+        {"mine",
+         [](const fs::path& p) {
+             write_file(p, sample_bytes(20));
+             fs::create_directory(fs::path(p).replace_extension(".out"));
+         },
+         [](const std::string& name) {
+             return "cannot open out-file '" + name.substr(0, name.size() - 4) +
+                    ".out': " + fault_text(Fault::folder);
+         }},
+    };
+    if (root) {
+        kinds.push_back({"locked", [](const fs::path& p) { write_file(p, sample_bytes(25)); },
+                         [](const std::string& name) {
+                             return "cannot create out-file '" + name.substr(0, name.size() - 4) +
+                                    ".out': " + fault_text(Fault::not_writable);
+                         }});
+        kinds.push_back({"shared",
+                         [](const fs::path& p) {
+                             ASSERT_EQ(mkfifo(p.c_str(), 0666), 0);
+                             ASSERT_EQ(lchown(p.c_str(), planter, planter), 0);
+                         },
+                         in_file_failure("it is a FIFO that another user put in a shared folder")});
+        kinds.push_back({"shared",
+                         [this](const fs::path& p) {
+                             fs::create_symlink(file("mine/good-0.bin"), p);
+                             ASSERT_EQ(lchown(p.c_str(), planter, planter), 0);
+                         },
+                         in_file_failure("it is a link that another user put in a shared folder")});
+    }
+
+    std::vector<std::string> names;
+    std::vector<std::string> good;
+    std::string out;
+    std::string err;
+    for (int i = 0; i < files; ++i) {
+        const Kind& kind = kinds[static_cast<std::size_t>(i) % kinds.size()];
+        const std::string stem = (kind.failure ? "f" : "good-") + std::to_string(i);
+        const std::string name = kind.folder + "/" + stem + ".bin";
+        kind.make(file(name));
+        names.push_back(name);
+        if (kind.failure) {
+            err += "binconv-batch: " + kind.failure(name) + "\n";
+        } else {
+            good.push_back(kind.folder + "/" + stem);
+            out += "converted '" + name + "' into '" + kind.folder + "/" + stem + ".out'\n";
+        }
+    }
+    if (root)
+        fs::permissions(file("locked"), fs::perms(0555));
+
+    const Result r = run(Launch{
+        .args = names, .batch = true, .unprivileged = root, .open_files_limit = open_files_limit});
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(r.err, err);
+    for (const std::string& stem : good)
+        EXPECT_TRUE(
+            read_file(file(stem + ".out")) ==
+            expected_out_file(read_file(file(stem + ".bin")), stem.substr(stem.find('/') + 1)))
+            << stem;
+    for (const auto& [name, kind] : snapshot(work_))
+        EXPECT_EQ(name.find(".binconv-"), std::string::npos) << "a temporary file is left";
 }
 
 } // namespace

@@ -38,30 +38,28 @@ template <typename Peek, typename Skip> std::optional<std::string> scan_word(Pee
     return word;
 }
 
-// Whether the answers are UTF-16, as a byte-order mark at the very start of the input says.
-enum class encoding { bytes, utf16_little_endian, utf16_big_endian };
-bool mark_expected = false;
-encoding answers_encoding = encoding::bytes;
+failure invalid_utf16()
+{
+    return {"cannot read standard input", "", "the answers are not valid UTF-16"};
+}
 
-// Answer bytes already taken from the input and still to be read: those read to look for a
-// byte-order mark that turned out to be answer bytes, and the UTF-8 form of a UTF-16 character.
-std::string pending;
+} // namespace
 
 // A UTF-8 byte-order mark at the very start of the input is skipped; a UTF-16 one has the rest of
 // the input read as UTF-16.
-void take_byte_order_mark(std::FILE* in)
+void answer_reader::take_byte_order_mark()
 {
-    mark_expected = false;
+    mark_expected_ = false;
     constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
     constexpr std::string_view little_endian_mark = "\xFF\xFE";
     constexpr std::string_view big_endian_mark = "\xFE\xFF";
     std::string start;
     int c = 0;
-    while (start.size() < utf8_mark.size() && (c = std::getc(in)) != EOF) {
+    while (start.size() < utf8_mark.size() && (c = std::getc(in_)) != EOF) {
         start += static_cast<char>(c);
         if (start == little_endian_mark || start == big_endian_mark) {
-            answers_encoding = start == little_endian_mark ? encoding::utf16_little_endian
-                                                           : encoding::utf16_big_endian;
+            encoding_ = start == little_endian_mark ? encoding::utf16_little_endian
+                                                    : encoding::utf16_big_endian;
             return;
         }
         if (!utf8_mark.starts_with(start) && !little_endian_mark.starts_with(start) &&
@@ -69,134 +67,142 @@ void take_byte_order_mark(std::FILE* in)
             break;
     }
     if (start != utf8_mark)
-        pending = start;
+        pending_ = start;
 }
 
-[[noreturn]] void refuse_utf16()
+// The next UTF-16 code unit, or nothing at the end of the input; half a unit is invalid.
+std::optional<char32_t> answer_reader::read_utf16_unit()
 {
-    die("cannot read standard input", "", "the answers are not valid UTF-16");
-}
-
-// The next UTF-16 code unit, or nothing at the end of the input; half a unit is refused.
-std::optional<char32_t> read_utf16_unit(std::FILE* in)
-{
-    const int first = std::getc(in);
+    const int first = std::getc(in_);
     if (first == EOF)
         return std::nullopt;
-    const int second = std::getc(in);
-    if (second == EOF)
-        refuse_utf16();
+    const int second = std::getc(in_);
+    if (second == EOF) {
+        invalid_utf16_ = true;
+        return std::nullopt;
+    }
     const auto high =
-        static_cast<char32_t>(answers_encoding == encoding::utf16_little_endian ? second : first);
+        static_cast<char32_t>(encoding_ == encoding::utf16_little_endian ? second : first);
     const auto low =
-        static_cast<char32_t>(answers_encoding == encoding::utf16_little_endian ? first : second);
+        static_cast<char32_t>(encoding_ == encoding::utf16_little_endian ? first : second);
     return (high << 8U) | low;
 }
 
-// Reads the next UTF-16 character into pending as UTF-8, which the answers are taken as; a
-// surrogate without its other half is refused.
-void read_utf16_character(std::FILE* in)
+// Reads the next UTF-16 character into pending_ as UTF-8, which the answers are taken as; a
+// surrogate without its other half is invalid.
+void answer_reader::read_utf16_character()
 {
-    const std::optional<char32_t> unit = read_utf16_unit(in);
+    const std::optional<char32_t> unit = read_utf16_unit();
     if (!unit)
         return;
-    if (is_low_surrogate(*unit))
-        refuse_utf16();
-    if (!is_high_surrogate(*unit)) {
-        append_utf8(pending, *unit);
+    if (is_low_surrogate(*unit)) {
+        invalid_utf16_ = true;
         return;
     }
-    const std::optional<char32_t> second = read_utf16_unit(in);
-    if (!second || !is_low_surrogate(*second))
-        refuse_utf16();
-    append_utf8(pending, joined_surrogates(*unit, *second));
+    if (!is_high_surrogate(*unit)) {
+        append_utf8(pending_, *unit);
+        return;
+    }
+    const std::optional<char32_t> second = read_utf16_unit();
+    if (!second || !is_low_surrogate(*second)) {
+        invalid_utf16_ = true;
+        return;
+    }
+    append_utf8(pending_, joined_surrogates(*unit, *second));
 }
 
-std::optional<std::string> read_word(std::FILE* in)
+// The next answer byte, or EOF, without taking it; invalid UTF-16 ends the input.
+int answer_reader::peek_input()
 {
-    if (mark_expected)
-        take_byte_order_mark(in);
+    if (pending_.empty() && encoding_ != encoding::bytes && !invalid_utf16_)
+        read_utf16_character();
+    if (!pending_.empty())
+        return static_cast<unsigned char>(pending_[0]);
     // A byte just read can always be pushed back.
-    const auto peek = [in] {
-        if (pending.empty() && answers_encoding != encoding::bytes)
-            read_utf16_character(in);
-        if (!pending.empty())
-            return static_cast<int>(static_cast<unsigned char>(pending[0]));
-        return answers_encoding == encoding::bytes ? std::ungetc(std::getc(in), in) : EOF;
-    };
-    const auto skip = [in] {
-        if (pending.empty())
-            static_cast<void>(std::getc(in));
-        else
-            pending.erase(0, 1);
-    };
-    if (pending.empty() && (std::feof(in) != 0 || std::ferror(in) != 0))
-        return std::nullopt;
-    return scan_word(peek, skip);
+    return encoding_ == encoding::bytes ? std::ungetc(std::getc(in_), in_) : EOF;
 }
 
-// What is left of the last edited line: the next answers are taken from it before another line
-// is asked for, as they would be from a line typed without an editor.
-std::string edited_line;
-std::size_t edited_at = 0;
-
-std::optional<std::string> take_edited_word()
+void answer_reader::skip_input()
 {
-    const auto peek = [] {
-        return edited_at < edited_line.size()
-                   ? static_cast<int>(static_cast<unsigned char>(edited_line[edited_at]))
+    if (pending_.empty())
+        static_cast<void>(std::getc(in_));
+    else
+        pending_.erase(0, 1);
+}
+
+std::optional<std::string> answer_reader::read_word()
+{
+    if (mark_expected_)
+        take_byte_order_mark();
+    if (pending_.empty() && (std::feof(in_) != 0 || std::ferror(in_) != 0))
+        return std::nullopt;
+    return scan_word([this] { return peek_input(); }, [this] { skip_input(); });
+}
+
+std::optional<std::string> answer_reader::take_edited_word()
+{
+    const auto peek = [this] {
+        return edited_at_ < edited_line_.size()
+                   ? static_cast<int>(static_cast<unsigned char>(edited_line_[edited_at_]))
                    : EOF;
     };
-    const auto skip = [] { ++edited_at; };
+    const auto skip = [this] { ++edited_at_; };
     return scan_word(peek, skip);
 }
 
-} // namespace
-
-void write_console(std::FILE* out, std::string_view text)
+outcome<void> write_console(std::FILE* out, std::string_view text)
 {
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0)
-        die("cannot write standard output", "", stream_error_text(errno));
+        return failure{"cannot write standard output", "", stream_error_text(errno)};
+    return {};
 }
 
-void expect_byte_order_mark()
+void answer_reader::expect_byte_order_mark()
 {
-    mark_expected = true;
-    answers_encoding = encoding::bytes;
+    mark_expected_ = true;
+    encoding_ = encoding::bytes;
 }
 
-std::optional<std::string> ask_word(std::FILE* in, std::FILE* out, std::string_view prompt)
+outcome<std::optional<std::string>> answer_reader::ask_word(std::string_view prompt)
 {
-    write_console(out, prompt);
+    if (outcome<void> written = write_console(out_, prompt); !written)
+        return written.fault();
     errno = 0;
-    std::optional<std::string> word = read_word(in);
-    const int read_error = std::ferror(in) == 0 ? 0 : (errno != 0 ? errno : EIO);
-    write_console(out, "\n");
+    std::optional<std::string> word = read_word();
+    if (invalid_utf16_)
+        return invalid_utf16();
+    const int read_error = std::ferror(in_) == 0 ? 0 : (errno != 0 ? errno : EIO);
+    if (outcome<void> written = write_console(out_, "\n"); !written)
+        return written.fault();
     if (read_error != 0)
-        die("cannot read standard input", "", stream_error_text(read_error));
+        return failure{"cannot read standard input", "", stream_error_text(read_error)};
     return word;
 }
 
-std::optional<std::string> ask_word_edited(std::FILE* out, std::string_view prompt,
-                                           bool complete_names)
+outcome<std::optional<std::string>> answer_reader::ask_word_edited(std::string_view prompt,
+                                                                   bool complete_names)
 {
     std::optional<std::string> word = take_edited_word();
     if (word) {
-        write_console(out, prompt);
+        if (outcome<void> written = write_console(out_, prompt); !written)
+            return written.fault();
     } else {
         // The prompt is the editor's to show; a blank line is followed by a bare one, as a
         // terminal shows a line typed after an empty one.
         std::string_view shown = prompt;
         while (!word) {
-            std::optional<std::string> line = edit_line(shown, complete_names);
+            outcome<std::optional<std::string>> line = edit_line(shown, complete_names);
             if (!line)
+                return line.fault();
+            if (!line.value())
                 break;
-            edited_line = std::move(*line);
-            edited_at = 0;
+            edited_line_ = std::move(*line.value());
+            edited_at_ = 0;
             word = take_edited_word();
             shown = "";
         }
     }
-    write_console(out, "\n");
+    if (outcome<void> written = write_console(out_, "\n"); !written)
+        return written.fault();
     return word;
 }

@@ -7,6 +7,7 @@
 
 #include "conversion.h"
 #include "console.h"
+#include "report.h"
 
 namespace {
 
@@ -37,9 +38,13 @@ TEST_P(AskWord, ReadsOneWordPerQuestion)
     ASSERT_EQ(std::fwrite(c.input.data(), 1, c.input.size(), in), c.input.size());
     std::rewind(in);
 
+    answer_reader reader(in, out);
     Answers answers;
-    for (std::size_t i = 0; i < c.answers.size(); ++i)
-        answers.push_back(ask_word(in, out, "P:"));
+    for (std::size_t i = 0; i < c.answers.size(); ++i) {
+        outcome<std::optional<std::string>> answer = reader.ask_word("P:");
+        ASSERT_TRUE(answer) << answer.fault().reason;
+        answers.push_back(answer.value());
+    }
 
     std::string written(c.answers.size() * 3 + 1, '\0');
     std::rewind(out);
@@ -77,19 +82,29 @@ INSTANTIATE_TEST_SUITE_P(
                  {long_word.substr(0, answer_capacity), "next"}}),
     [](const testing::TestParamInfo<WordCase>& param_info) { return param_info.param.label; });
 
-// Answers to as many questions as given, from an input that may start with a byte-order mark.
-Answers answers_after_a_mark(const std::string& input, std::size_t questions)
+// Answers to as many questions as given, from an input that may start with a byte-order mark,
+// up to the first failure, which is given instead.
+outcome<Answers> answers_after_a_mark(const std::string& input, std::size_t questions)
 {
     std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();
     EXPECT_EQ(std::fwrite(input.data(), 1, input.size(), in), input.size());
     std::rewind(in);
-    expect_byte_order_mark();
+    answer_reader reader(in, out);
+    reader.expect_byte_order_mark();
     Answers answers;
-    for (std::size_t i = 0; i < questions; ++i)
-        answers.push_back(ask_word(in, out, "P:"));
+    std::optional<failure> failed;
+    for (std::size_t i = 0; i < questions && !failed; ++i) {
+        outcome<std::optional<std::string>> answer = reader.ask_word("P:");
+        if (answer)
+            answers.push_back(answer.value());
+        else
+            failed = answer.fault();
+    }
     EXPECT_EQ(std::fclose(in), 0);
     EXPECT_EQ(std::fclose(out), 0);
+    if (failed)
+        return *failed;
     return answers;
 }
 
@@ -97,8 +112,10 @@ class AskWordAfterAMark : public testing::TestWithParam<WordCase> {};
 
 TEST_P(AskWordAfterAMark, SkipsOnlyAWholeUtf8Mark)
 {
-    EXPECT_EQ(answers_after_a_mark(GetParam().input, GetParam().answers.size()),
-              GetParam().answers);
+    const outcome<Answers> answers =
+        answers_after_a_mark(GetParam().input, GetParam().answers.size());
+    ASSERT_TRUE(answers) << answers.fault().reason;
+    EXPECT_EQ(answers.value(), GetParam().answers);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,10 +156,9 @@ INSTANTIATE_TEST_SUITE_P(Utf16, AskWordAfterAMark,
                              return param_info.param.label;
                          });
 
-TEST(AskWordAfterAMarkDeathTest, RefusesWhatIsNotUtf16)
+TEST(AskWordAfterAMark, RefusesWhatIsNotUtf16)
 {
-    const std::string message =
-        "binconv: cannot read standard input: the answers are not valid UTF-16";
+    const std::string message = "cannot read standard input: the answers are not valid UTF-16";
     // Half a code unit at the end; a low surrogate alone; a high one followed by no low one.
     const std::string little_endian_mark = "\xFF\xFE";
     const std::string big_endian_mark = "\xFE\xFF";
@@ -150,8 +166,33 @@ TEST(AskWordAfterAMarkDeathTest, RefusesWhatIsNotUtf16)
                                      little_endian_mark + std::string("\0\xDC"
                                                                       "a\0",
                                                                       4),
-                                     big_endian_mark + std::string("\xD8\x3D\0 ", 4)})
-        EXPECT_EXIT(answers_after_a_mark(input, 2), testing::ExitedWithCode(1), message);
+                                     big_endian_mark + std::string("\xD8\x3D\0 ", 4)}) {
+        const outcome<Answers> answers = answers_after_a_mark(input, 2);
+        ASSERT_FALSE(answers) << input;
+        EXPECT_EQ(message_text(answers.fault().what, answers.fault().name, answers.fault().reason),
+                  message);
+    }
+}
+
+// The mark is looked for by the reader that was told to, and only by it: a reader of its own,
+// as each run has, reads a mark's bytes as any other after another reader took UTF-16.
+TEST(AskWordAfterAMark, IsTheReadersOwn)
+{
+    const outcome<Answers> first_run = answers_after_a_mark(utf16(true), 1);
+    ASSERT_TRUE(first_run);
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr);
+    const std::string input = "\xFF\xFE a";
+    ASSERT_EQ(std::fwrite(input.data(), 1, input.size(), in), input.size());
+    std::rewind(in);
+    answer_reader reader(in, out);
+    const outcome<std::optional<std::string>> answer = reader.ask_word("P:");
+    EXPECT_EQ(std::fclose(in), 0);
+    EXPECT_EQ(std::fclose(out), 0);
+    ASSERT_TRUE(answer) << answer.fault().reason;
+    EXPECT_EQ(answer.value(), std::optional<std::string>("\xFF\xFE"));
 }
 
 } // namespace

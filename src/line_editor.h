@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "failure.h"
+
 // Starts the line editor when answers are typed at a terminal that it can drive: standard input
 // and standard output both terminals, and TERM set and not "dumb". Returns whether it started;
 // if not, nothing has changed and answers are read as they come.
@@ -14,8 +16,8 @@ bool start_line_editor();
 
 // Shows the prompt, lets the user edit one line and returns it with its line end; returns nothing
 // at the end of input (Ctrl-D on an empty line). With complete_names, Tab completes the file
-// name under the cursor.
-std::optional<std::string> edit_line(std::string_view prompt, bool complete_names);
+// name under the cursor. Fails when the terminal cannot be read.
+outcome<std::optional<std::string>> edit_line(std::string_view prompt, bool complete_names);
 
 // Gives the terminal back as it was found, once the last answer is in. (It is also given back
 // at exit and on a signal that ends or stops the tool.)

@@ -77,6 +77,8 @@ bool user_locale_is_utf8()
 
 // --- The terminal ---
 
+// The caller's mode and the paste markers, which a signal handler and the exit handler put back:
+// records of a handler's, the one kind of state kept at file scope.
 termios found_mode{};
 termios editing_mode{};
 bool mode_set = false;
@@ -277,6 +279,8 @@ extern "C" void leave_editing()
 
 // --- What is being edited, and what the screen shows of it ---
 
+// Kept from one edit_line to the next, since line_editor.h is a set of functions that each
+// platform implements: keys typed ahead of the next prompt, and the answers that Up recalls.
 key_decoder decoder;
 std::vector<std::string> answers;
 
@@ -286,6 +290,8 @@ struct edit {
     drawn_line drawn;
     // The question or --More-- shown below the line while candidates are listed, if any.
     std::string asking;
+    // errno of a read of the terminal that failed: the edit ends, and the failure is returned.
+    int read_error = 0;
 };
 
 drawn_line layout_of(const edit& session, bool cursor_at_end = false)
@@ -435,16 +441,12 @@ void handle_signals(edit& session)
     }
 }
 
-[[noreturn]] void fail_to_read(int error)
-{
-    die("cannot read standard input", "", errno_text(error));
-}
-
-// The next key; nothing at the end of input. The line is drawn before each wait, so that keys
-// that came together are drawn once.
+// The next key; nothing at the end of input, or when the terminal cannot be read (its errno in
+// the session). The line is drawn before each wait, so that keys that came together are drawn
+// once.
 std::optional<key> next_key_typed(edit& session)
 {
-    for (;;) {
+    while (session.read_error == 0) {
         handle_signals(session);
         if (std::optional<key> got = next_key(decoder))
             return got;
@@ -457,23 +459,25 @@ std::optional<key> next_key_typed(edit& session)
         if (result == wait_result::ended)
             return std::nullopt;
         if (result == wait_result::failed)
-            fail_to_read(errno);
+            session.read_error = errno;
     }
+    return std::nullopt;
 }
 
 // A paste that ended the line is read to its end marker, which the terminal sends right after
 // it: the next prompts take the rest, and what no prompt takes ends with the tool instead of
-// reaching whatever reads the terminal next.
-void read_rest_of_paste()
+// reaching whatever reads the terminal next. Returns errno of a read that failed, or 0.
+int read_rest_of_paste()
 {
     constexpr std::string_view paste_end = "\033[201~";
     while (decoder.pasting && decoder.pending.find(paste_end) == std::string::npos) {
         const wait_result result = wait_for_bytes(nullptr);
         if (result == wait_result::ended)
-            return;
+            return 0;
         if (result == wait_result::failed)
-            fail_to_read(errno);
+            return errno;
     }
+    return 0;
 }
 
 // --- Tab's list ---
@@ -588,7 +592,7 @@ void end_line_editor()
     leave_editing();
 }
 
-std::optional<std::string> edit_line(std::string_view prompt, bool complete_names)
+outcome<std::optional<std::string>> edit_line(std::string_view prompt, bool complete_names)
 {
     block_edit_signals();
     start_editing();
@@ -596,7 +600,7 @@ std::optional<std::string> edit_line(std::string_view prompt, bool complete_name
     resized = 0;
     resumed = 0;
     mark_paste(true);
-    edit session{std::string(prompt), new_line(answers), {}, {}};
+    edit session{std::string(prompt), new_line(answers), {}, {}, 0};
     const name_source names{names_in, is_folder};
     std::optional<std::string> answer;
     for (;;) {
@@ -615,7 +619,7 @@ std::optional<std::string> edit_line(std::string_view prompt, bool complete_name
             answer = session.line.text + "\n";
             remember(session.line.text);
             if (got->pasted)
-                read_rest_of_paste();
+                session.read_error = read_rest_of_paste();
             break;
         }
         if (result.outcome == key_outcome::end_of_input)
@@ -624,5 +628,7 @@ std::optional<std::string> edit_line(std::string_view prompt, bool complete_name
     mark_paste(false);
     editing_line = 0;
     unblock_edit_signals();
+    if (session.read_error != 0)
+        return failure{"cannot read standard input", "", errno_text(session.read_error)};
     return answer;
 }

@@ -4,31 +4,25 @@
 #include <string>
 #include <string_view>
 
+#include "failure.h"
+
 // The system's text for an errno value.
 std::string errno_text(int error);
 
-// Where message lines go: by default as bytes to standard error. A platform whose console shows
-// text its own way gives the lines there itself (Windows' console, as Unicode).
-using message_writer = void (*)(std::string_view line);
-void write_messages_with(message_writer writer);
+// Hands "program: what 'name': reason" (message_text) to the platform's message line
+// (write_message_line). Only the programs' tops report a failure, and choose the exit status.
+void report(std::string_view program, const failure& fault);
 
-// The program that messages name at their start: "binconv" unless a front end of its own says.
-// It must outlive every message: a string literal.
-void name_messages_after(const char* program);
-
-// Prints the program's name, ": " and the message text (message_text) on standard error.
-void report(std::string_view what, std::string_view name, std::string_view reason);
-
-// What die throws, once it has reported the failure, while a front end that goes on with its next
-// file has asked it to (see go_on_after_failures).
-struct file_failed {};
-
-// Has die throw file_failed rather than exit, so that a failure ends one file's conversion and
-// not the run; false restores the exit.
-void go_on_after_failures(bool go_on);
-
-// The one way out on a failure: reports it and exits with status 1 (or throws file_failed, above).
-[[noreturn]] void die(std::string_view what, std::string_view name, std::string_view reason);
+// The programs as messages name them at their start.
+inline constexpr char binconv_program[] = "binconv";
+inline constexpr char batch_program[] = "binconv-batch";
 
 // The way out when memory cannot be had: one line, made without allocating, and exit status 1.
-[[noreturn]] void die_for_memory();
+[[noreturn]] void exit_for_memory(const char* program);
+
+// exit_for_memory for a new handler, which takes no arguments: set_new_handler(die_for_memory<
+// binconv_program>).
+template <const char* program> [[noreturn]] void die_for_memory()
+{
+    exit_for_memory(program);
+}

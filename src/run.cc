@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "batch.h"
 #include "console.h"
@@ -18,109 +19,156 @@ namespace {
 // second buffer.
 static_assert(image_size - in_file_offset > in_file_limit);
 
-// Whether answers come from lines edited at a terminal.
-bool edited = false;
+// The dialogue's answers: from lines edited at a terminal, or as they come.
+struct dialogue {
+    answer_reader reader;
+    bool edited;
+};
 
-std::string ask_answer(std::string_view prompt, std::string_view what, bool file_name)
+outcome<std::string> ask_answer(dialogue& talk, std::string_view prompt, std::string_view what,
+                                bool file_name)
 {
-    std::optional<std::string> answer =
-        edited ? ask_word_edited(stdout, prompt, file_name) : ask_word(stdin, stdout, prompt);
+    outcome<std::optional<std::string>> answer =
+        talk.edited ? talk.reader.ask_word_edited(prompt, file_name) : talk.reader.ask_word(prompt);
     if (!answer)
-        die("no " + std::string(what), "", "standard input ended");
-    return *answer;
+        return answer.fault();
+    if (!answer.value())
+        return failure{"no " + std::string(what), "", "standard input ended"};
+    return std::move(*answer.value());
 }
 
 // Asks for a file name and checks it; returns the name that the answer stands for.
-std::string ask_file_name(std::string_view prompt, std::string_view what)
+outcome<std::string> ask_file_name(dialogue& talk, std::string_view prompt, std::string_view what)
 {
-    const std::string answer = ask_answer(prompt, what, true);
-    check_file_name(answer, what);
-    return name_of_answer(answer, what);
+    const outcome<std::string> answer = ask_answer(talk, prompt, what, true);
+    if (!answer)
+        return answer;
+    if (outcome<void> checked = check_file_name(answer.value(), what); !checked)
+        return checked.fault();
+    return name_of_answer(answer.value(), what);
+}
+
+// The warning for an in-file cut at the limit, which the run goes on after.
+void warn_if_cut(std::string_view program, const std::string& name, const in_file_read& read)
+{
+    if (!read.cut)
+        return;
+    const message_parts warning = cut_in_file();
+    report(program, {warning.what, name, warning.reason});
 }
 
 // Converts one file of a batch, as the dialogue would with its stem as the data name and
-// <stem>.out as the out-file; a failure is reported and thrown as file_failed.
-void convert_named_file(const std::string& name, working_image& image)
+// <stem>.out as the out-file.
+outcome<void> convert_named_file(const std::string& name, working_image& image)
 {
     // An empty name would be looked up as the working folder, and reported without a name.
     if (name.empty())
-        die("cannot convert", "", "an empty argument names no file");
+        return failure{"cannot convert", "", "an empty argument names no file"};
     // Read first, so that a folder or a missing file is refused for what it is.
-    const file_start read = read_in_file(name, image);
+    const outcome<in_file_read> read = read_in_file(name, image);
+    if (!read)
+        return read.fault();
+    warn_if_cut(batch_program, name, read.value());
     const batch_target target = batch_target_of(name, path_separators());
     if (!target.fault.empty())
-        die("cannot convert", name, target.fault);
-    write_out_file(target.out_file, image.data(),
-                   convert_in_file(image, read.count, target.data_name), read.permissions);
-    write_line(converted_line(name, target.out_file));
+        return failure{"cannot convert", name, target.fault};
+    const std::size_t length = convert_in_file(image, read.value().start.count, target.data_name);
+    if (outcome<void> written =
+            write_out_file(target.out_file, image.data(), length, read.value().start.permissions);
+        !written)
+        return written;
+    return write_line(converted_line(name, target.out_file));
+}
+
+// The dialogue from its first question to the out-file written.
+outcome<void> converse(working_image& image)
+{
+    if (outcome<void> prepared = prepare_process(); !prepared)
+        return prepared;
+    dialogue talk{answer_reader(stdin, stdout), start_line_editor()};
+    const outcome<std::string> in_file_name =
+        ask_file_name(talk, "Input In-File Name:", "in-file name");
+    if (!in_file_name)
+        return in_file_name.fault();
+    const outcome<in_file_read> read = read_in_file(in_file_name.value(), image);
+    if (!read)
+        return read.fault();
+    warn_if_cut(binconv_program, in_file_name.value(), read.value());
+    const outcome<std::string> data_name =
+        ask_answer(talk, "Input Data Name   :", "data name", false);
+    if (!data_name)
+        return data_name.fault();
+    const outcome<std::string> out_file_name =
+        ask_file_name(talk, "Input Out FileName:", "out-file name");
+    if (!out_file_name)
+        return out_file_name.fault();
+    if (talk.edited)
+        end_line_editor();
+    const std::size_t length = convert_in_file(image, read.value().start.count, data_name.value());
+    if (outcome<void> written = write_out_file(out_file_name.value(), image.data(), length,
+                                               read.value().start.permissions);
+        !written)
+        return written;
+    return tell_where_written(out_file_name.value());
 }
 
 } // namespace
 
-void check_file_name(const std::string& name, std::string_view what)
+outcome<void> check_file_name(const std::string& name, std::string_view what)
 {
     const std::string fault = file_name_fault(name);
-    if (!fault.empty())
-        die("cannot use " + std::string(what),
-            answer_text(
-                std::string(name.size() >= answer_capacity ? without_cut_character(name) : name)),
-            fault);
+    if (fault.empty())
+        return {};
+    return failure{"cannot use " + std::string(what),
+                   answer_text(std::string(
+                       name.size() >= answer_capacity ? without_cut_character(name) : name)),
+                   fault};
 }
 
-file_start read_in_file(const std::string& name, working_image& image)
+outcome<in_file_read> read_in_file(const std::string& name, working_image& image)
 {
     unsigned char* start = image.data() + in_file_offset;
-    const file_start read = read_file_start(name, start, in_file_limit + 1);
-    const in_file_verdict verdict = judge_in_file(read.count);
+    const outcome<file_start> read = read_file_start(name, start, in_file_limit + 1);
+    if (!read)
+        return read.fault();
+    const in_file_verdict verdict = judge_in_file(read.value().count);
     if (verdict.in_count == 0) {
-        const message_parts failure = short_in_file();
-        die(failure.what, name, failure.reason);
+        const message_parts refusal = short_in_file();
+        return failure{refusal.what, name, refusal.reason};
     }
-    if (verdict.cut) {
-        const message_parts warning = cut_in_file();
-        report(warning.what, name, warning.reason);
-    }
-    return read;
+    return in_file_read{read.value(), verdict.cut};
 }
 
 int run_binconv()
 {
-    std::set_new_handler(die_for_memory);
-    prepare_process();
-    edited = start_line_editor();
+    std::set_new_handler(die_for_memory<binconv_program>);
     // Static, so that it starts zero-filled at no cost and lies off the stack.
     static working_image image{};
-    const std::string in_file_name = ask_file_name("Input In-File Name:", "in-file name");
-    const file_start read = read_in_file(in_file_name, image);
-    const std::string data_name = ask_answer("Input Data Name   :", "data name", false);
-    const std::string out_file_name = ask_file_name("Input Out FileName:", "out-file name");
-    if (edited)
-        end_line_editor();
-    write_out_file(out_file_name, image.data(), convert_in_file(image, read.count, data_name),
-                   read.permissions);
-    tell_where_written(out_file_name);
-    return EXIT_SUCCESS;
+    const outcome<void> converted = converse(image);
+    if (converted)
+        return EXIT_SUCCESS;
+    report(binconv_program, converted.fault());
+    return EXIT_FAILURE;
 }
 
 int run_binconv_batch(const std::vector<std::string>& names)
 {
-    std::set_new_handler(die_for_memory);
-    name_messages_after("binconv-batch");
-    prepare_process();
-    if (names.empty())
-        die("nothing to convert", "", "name the files: binconv-batch FILE...");
+    std::set_new_handler(die_for_memory<batch_program>);
+    if (outcome<void> prepared = prepare_process(); !prepared) {
+        report(batch_program, prepared.fault());
+        return EXIT_FAILURE;
+    }
+    if (names.empty()) {
+        report(batch_program, {"nothing to convert", "", "name the files: binconv-batch FILE..."});
+        return EXIT_FAILURE;
+    }
     static working_image image{};
-    remember_open_files();
-    go_on_after_failures(true);
     int status = EXIT_SUCCESS;
     for (const std::string& name : names) {
-        try {
-            convert_named_file(name, image);
-        } catch (const file_failed&) {
-            close_files_opened_since();
+        if (outcome<void> converted = convert_named_file(name, image); !converted) {
+            report(batch_program, converted.fault());
             status = EXIT_FAILURE;
         }
     }
-    go_on_after_failures(false);
     return status;
 }
