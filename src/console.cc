@@ -209,10 +209,12 @@ std::optional<std::string> ask_word_edited(std::FILE* out, std::string_view prom
         // terminal shows a line typed after an empty one.
         std::string_view shown = prompt;
         while (!word) {
-            std::optional<std::string> line = edit_line(shown, complete_names);
+            outcome<std::optional<std::string>> line = edit_line(shown, complete_names);
             if (!line)
+                die(line.fault().what, line.fault().name, line.fault().reason);
+            if (!line.value())
                 break;
-            edited_line = std::move(*line);
+            edited_line = std::move(*line.value());
             edited_at = 0;
             word = take_edited_word();
             shown = "";

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform.h"
+
 namespace {
 
 // The length of the valid UTF-8 sequence at the start of text, or 0 when it starts with a byte
@@ -66,16 +68,6 @@ void append_escaped(std::string& shown, std::string_view bytes)
         shown += hex_digits[byte & 0x0FU];
     }
 }
-
-void write_to_standard_error(std::string_view line)
-{
-    // Nothing is left to tell of a failure to write standard error.
-    static_cast<void>(std::fwrite(line.data(), 1, line.size(), stderr));
-}
-
-message_writer write_message = write_to_standard_error;
-const char* program_name = "binconv";
-bool failures_throw = false;
 
 } // namespace
 
@@ -155,39 +147,27 @@ std::string message_text(std::string_view what, std::string_view name, std::stri
     return text;
 }
 
-void report(std::string_view what, std::string_view name, std::string_view reason)
+void report(std::string_view program, const failure& f)
 {
-    write_message(std::string(program_name) + ": " + message_text(what, name, reason) + "\n");
-}
-
-void name_messages_after(const char* program)
-{
-    program_name = program;
-}
-
-void go_on_after_failures(bool go_on)
-{
-    failures_throw = go_on;
-}
-
-void write_messages_with(message_writer writer)
-{
-    write_message = writer;
+    write_message_line(std::string(program) + ": " + message_text(f.what, f.name, f.reason) + "\n");
 }
 
 void die(std::string_view what, std::string_view name, std::string_view reason)
 {
-    report(what, name, reason);
-    if (failures_throw)
-        throw file_failed{};
+    report("binconv", failure{std::string(what), std::string(name), std::string(reason)});
+    std::exit(EXIT_FAILURE);
+}
+
+void die_for_memory(const char* program)
+{
+    static_cast<void>(std::fputs(program, stderr));
+    static_cast<void>(std::fputs(": cannot convert: ", stderr));
+    static_cast<void>(std::fputs(std::strerror(ENOMEM), stderr));
+    static_cast<void>(std::fputc('\n', stderr));
     std::exit(EXIT_FAILURE);
 }
 
 void die_for_memory()
 {
-    static_cast<void>(std::fputs(program_name, stderr));
-    static_cast<void>(std::fputs(": cannot convert: ", stderr));
-    static_cast<void>(std::fputs(std::strerror(ENOMEM), stderr));
-    static_cast<void>(std::fputc('\n', stderr));
-    std::exit(EXIT_FAILURE);
+    die_for_memory("binconv");
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "failure.h"
+
 // A name as it may safely reach a terminal and still read as typed: each byte of a control
 // character (C0, DEL, C1), of a bidirectional control (U+061C, U+200E, U+200F, U+202A to U+202E,
 // U+2066 to U+2069), of a line or paragraph separator (U+2028, U+2029) or of what is not valid
@@ -30,28 +32,15 @@ std::string errno_text(int error);
 // it is empty.
 std::string message_text(std::string_view what, std::string_view name, std::string_view reason);
 
-// Where message lines go: by default as bytes to standard error. A platform whose console shows
-// text its own way gives the lines there itself (Windows' console, as Unicode).
-using message_writer = void (*)(std::string_view line);
-void write_messages_with(message_writer writer);
+// Reports the failure on the platform's message stream (write_message_line): the program's name,
+// ": " and its message text. Only the program's top reports.
+void report(std::string_view program, const failure& f);
 
-// The program that messages name at their start: "binconv" unless a front end of its own says.
-// It must outlive every message: a string literal.
-void name_messages_after(const char* program);
-
-// Prints the program's name, ": " and the message text on standard error.
-void report(std::string_view what, std::string_view name, std::string_view reason);
-
-// What die throws, once it has reported the failure, while a front end that goes on with its next
-// file has asked it to (see go_on_after_failures).
-struct file_failed {};
-
-// Has die throw file_failed rather than exit, so that a failure ends one file's conversion and
-// not the run; false restores the exit.
-void go_on_after_failures(bool go_on);
-
-// The one way out on a failure: reports it and exits with status 1 (or throws file_failed, above).
+// The failures that the answer reader (console.cc) still reports where they happen: reported as
+// binconv's, with exit status 1.
 [[noreturn]] void die(std::string_view what, std::string_view name, std::string_view reason);
 
-// The way out when memory cannot be had: one line, made without allocating, and exit status 1.
+// The way out when memory cannot be had: one line, made without allocating, and exit status 1;
+// the line names binconv unless it names the program given.
+[[noreturn]] void die_for_memory(const char* program);
 [[noreturn]] void die_for_memory();
