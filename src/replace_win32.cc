@@ -79,10 +79,11 @@ full_path unused_name(const std::wstring& folder)
 full_path create_temp(const std::wstring& folder, unique_handle& file)
 {
     return claim_name_beside(folder, [&file](const std::wstring& path) -> DWORD {
-        file = unique_handle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                         CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
-        if (!file)
+        HANDLE created = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (created == INVALID_HANDLE_VALUE)
             return GetLastError();
+        file = unique_handle(created);
         remove_on_ctrl_c(path);
         return 0;
     });

@@ -30,10 +30,10 @@ public:
     }
 
     explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
+    [[nodiscard]] HANDLE get() const { return handle_; }
 
     // Closes the handle now; returns 0, or the system's error for a failed close.
-    DWORD close()
+    [[nodiscard]] DWORD close()
     {
         const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
         return CloseHandle(handle) != 0 ? 0 : GetLastError();
