@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 constexpr std::size_t none = std::wstring::npos;
 
 TEST(DriveColon, StandsAfterALetterAtTheStartOrAfterAPrefix)
 {
-    const struct {
+    struct Case {
         std::wstring path;
         std::size_t colon;
-    } cases[] = {
+    };
+    const std::vector<Case> cases = {
         {L"C:", 1},
         {L"c:\\x.bin", 1},
         {L"z:x.bin", 1},
@@ -31,10 +34,11 @@ TEST(DriveColon, StandsAfterALetterAtTheStartOrAfterAPrefix)
 
 TEST(NamesAStream, AnyColonButADrivesNamesAStream)
 {
-    const struct {
+    struct Case {
         std::wstring path;
         bool stream;
-    } cases[] = {
+    };
+    const std::vector<Case> cases = {
         {L"x.out", false},
         {L"C:\\d\\x.out", false},
         {L"C:x.out", false},
@@ -53,10 +57,11 @@ TEST(NamesAStream, AnyColonButADrivesNamesAStream)
 
 TEST(FolderOf, IsThePathUpToItsLastSeparatorOrPastItsDrive)
 {
-    const struct {
+    struct Case {
         std::wstring path;
         std::wstring folder;
-    } cases[] = {
+    };
+    const std::vector<Case> cases = {
         {L"x.out", L""},
         {L"d\\x.out", L"d\\"},
         {L"d/e\\x.out", L"d/e\\"},
