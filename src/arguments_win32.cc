@@ -6,27 +6,26 @@
 
 #include <shellapi.h>
 
-#include <algorithm>
+#include <cstdlib>
 
 #include "platform.h"
 #include "report.h"
+#include "text_win32.h"
 
 std::vector<std::string> program_arguments(int /*argc*/, char** /*argv*/)
 {
     int count = 0;
     wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (words == nullptr)
-        die("cannot read the command line", "", "error " + std::to_string(GetLastError()));
-    std::vector<std::string> arguments;
-    for (int i = 1; i < count; ++i) {
-        const std::wstring_view word = words[i];
-        const auto size = static_cast<int>(word.size());
-        const int n =
-            WideCharToMultiByte(CP_UTF8, 0, word.data(), size, nullptr, 0, nullptr, nullptr);
-        std::string bytes(static_cast<std::size_t>(std::max(n, 0)), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, word.data(), size, bytes.data(), n, nullptr, nullptr);
-        arguments.push_back(bytes);
+    // Only memory can be lacking here, before the run has opened anything: the program ends as its
+    // top would end it, since the arguments have no way to carry a failure.
+    if (words == nullptr) {
+        report("binconv-batch", failure{"cannot read the command line", "",
+                                        "error " + std::to_string(GetLastError())});
+        std::exit(EXIT_FAILURE);
     }
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i)
+        arguments.push_back(utf8_of(words[i]));
     LocalFree(static_cast<HLOCAL>(words));
     return arguments;
 }

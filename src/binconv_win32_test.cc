@@ -349,6 +349,35 @@ TEST_F(Binconv, OutFileHeldTooLongIsLeftAsItWas)
     EXPECT_EQ(snapshot(work_), before);
 }
 
+// binconv-batch goes on after a file whose out-file it cannot write, whichever step of the
+// replacement failed, as it does after one it cannot read: each leaves the folder as it was.
+TEST_F(Binconv, BatchGoesOnAfterOutFilesItCannotReplace)
+{
+    const std::string in_file = sample_bytes(40);
+    for (const char* stem : {"ro", "held", "good"})
+        write_file(file(std::string(stem) + ".bin"), in_file);
+    write_file(file("ro.out"), "read-only");
+    ASSERT_NE(SetFileAttributesW(file("ro.out").c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    write_file(file("held.out"), "old");
+    const auto before = snapshot(work_);
+    HANDLE held = hold(file("held.out"));
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    const Result r = run(Launch{.args = {"ro.bin", "held.bin", "good.bin"}, .batch = true});
+    CloseHandle(held);
+    SetFileAttributesW(file("ro.out").c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "converted 'good.bin' into 'good.out'" + line_end());
+    EXPECT_EQ(r.err,
+              "binconv-batch: cannot open out-file 'ro.out': " + fault_text(Fault::not_writable) +
+                  line_end() + "binconv-batch: cannot replace out-file 'held.out': " +
+                  system_message(ERROR_SHARING_VIOLATION) + line_end());
+    EXPECT_TRUE(read_file(file("good.out")) == expected_out_file(in_file, "good"));
+    auto after = snapshot(work_);
+    EXPECT_TRUE(after.erase("good.out") == 1 && after == before) << "nothing else is written";
+}
+
 // The out-file held as a program that reads it holds it: others may read it, not change it, so
 // that even the tool's first open of it fails.
 HANDLE hold_for_reading(const fs::path& path)

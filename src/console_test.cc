@@ -8,6 +8,7 @@
 #include "conversion.h"
 #include "console.h"
 #include "report.h"
+#include "shown_name.h"
 
 namespace {
 

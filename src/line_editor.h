@@ -1,6 +1,6 @@
 // binconv: editing the answer line at a terminal. One source per kind of system implements it:
 // line_editor_posix.cc on POSIX systems, with the tool's own editor; on Windows, whose console
-// edits lines itself, platform_win32.cc reads the edited line from the console.
+// edits lines itself, console_win32.cc reads the edited line from the console.
 #pragma once
 
 #include <optional>

@@ -1,7 +1,8 @@
 // binconv: what each platform does its own way: the process's set-up, the standard streams and
 // the files. On Linux, platform_posix.cc implements it with path_walk_linux.cc (finding and
-// opening a name) and replace_linux.cc (writing the out-file); on Windows, platform_win32.cc. The
-// rest of the tool is the same everywhere. A step that can fail returns its failure.
+// opening a name) and replace_linux.cc (writing the out-file); on Windows, platform_win32.cc with
+// console_win32.cc and replace_win32.cc. The rest of the tool is the same everywhere. A step that
+// can fail returns its failure.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,10 @@ std::string stream_error_text(int error);
 
 // Sets the process up for a run, before the first prompt.
 outcome<void> prepare_process();
+
+// Whether piped answers may start with a byte-order mark, as editors on Windows write them: on
+// Windows when standard input is no console; never elsewhere.
+bool answers_may_start_with_a_mark();
 
 // After a success: where the out-file was written, with its full path, when nobody may know it,
 // on Windows when started from Explorer (in the program's own folder, unless told otherwise);
@@ -63,7 +68,3 @@ outcome<file_start> read_file_start(const std::string& name, unsigned char* buff
 // where the system has them.
 outcome<void> write_out_file(const std::string& name, const unsigned char* data, std::size_t length,
                              unsigned permissions);
-
-// Shared by the platform layers: a name for a temporary file beside the out-file, ".binconv-"
-// and six random letters and digits; creating it exclusively makes any clash harmless.
-std::string pick_temp_name();

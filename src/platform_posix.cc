@@ -91,6 +91,11 @@ outcome<void> prepare_process()
     return {};
 }
 
+bool answers_may_start_with_a_mark()
+{
+    return false;
+}
+
 outcome<file_start> read_file_start(const std::string& name, unsigned char* buffer,
                                     std::size_t size)
 {

@@ -12,6 +12,8 @@
 #include "file_metadata.h"
 #include "platform.h"
 #include "report.h"
+#include "shown_name.h"
+#include "temp_name.h"
 
 namespace {
 

@@ -86,6 +86,8 @@ outcome<void> converse(working_image& image)
     if (outcome<void> prepared = prepare_process(); !prepared)
         return prepared;
     dialogue talk{answer_reader(stdin, stdout), start_line_editor()};
+    if (answers_may_start_with_a_mark())
+        talk.reader.expect_byte_order_mark();
     const outcome<std::string> in_file_name =
         ask_file_name(talk, "Input In-File Name:", "in-file name");
     if (!in_file_name)

@@ -1,7 +1,7 @@
+#include "temp_name.h"
+
 #include <random>
 #include <string_view>
-
-#include "platform.h"
 
 std::string pick_temp_name()
 {
