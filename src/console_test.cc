@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Utf16, AskWordAfterAMark,
                              return param_info.param.label;
                          });
 
-TEST(AskWordAfterAMark, RefusesWhatIsNotUtf16)
+TEST(AnswerReader, RefusesWhatIsNotUtf16)
 {
     const std::string message = "cannot read standard input: the answers are not valid UTF-16";
     // Half a code unit at the end; a low surrogate alone; a high one followed by no low one.
@@ -177,7 +177,7 @@ TEST(AskWordAfterAMark, RefusesWhatIsNotUtf16)
 
 // The mark is looked for by the reader that was told to, and only by it: a reader of its own,
 // as each run has, reads a mark's bytes as any other after another reader took UTF-16.
-TEST(AskWordAfterAMark, IsTheReadersOwn)
+TEST(AnswerReader, KeepsTheEncodingItsOwn)
 {
     const outcome<Answers> first_run = answers_after_a_mark(utf16(true), 1);
     ASSERT_TRUE(first_run);

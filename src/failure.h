@@ -21,9 +21,9 @@ public:
     outcome(failure fault) : held_(std::move(fault)) {}
 
     explicit operator bool() const { return held_.index() == 0; }
-    T& value() { return std::get<0>(held_); }
-    const T& value() const { return std::get<0>(held_); }
-    const failure& fault() const { return std::get<1>(held_); }
+    [[nodiscard]] T& value() { return std::get<0>(held_); }
+    [[nodiscard]] const T& value() const { return std::get<0>(held_); }
+    [[nodiscard]] const failure& fault() const { return std::get<1>(held_); }
 
 private:
     std::variant<T, failure> held_;
@@ -36,7 +36,7 @@ public:
     outcome(failure fault) : fault_(std::move(fault)) {}
 
     explicit operator bool() const { return !fault_; }
-    const failure& fault() const { return *fault_; }
+    [[nodiscard]] const failure& fault() const { return *fault_; }
 
 private:
     std::optional<failure> fault_;

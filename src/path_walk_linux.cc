@@ -432,6 +432,56 @@ outcome<void> start_walk(walk& w)
     return w.name.starts_with('/') ? start_at(w, true) : enter_working_folder(w);
 }
 
+// Where a component stands in the name: the last one, and the name as typed (no link followed).
+struct component_place {
+    bool last;
+    bool itself;
+};
+
+// A component walked: the found path when the walk ends there, nothing when it goes on.
+using step_taken = std::optional<found_path>;
+
+// A component that is no link: the last one is found; a folder on the way is entered.
+outcome<step_taken> take_entry(walk& w, const std::string& part, const struct stat& st,
+                               component_place at)
+{
+    if (at.last) {
+        outcome<found_path> found = existing_found(w, part, st, at.itself);
+        if (!found)
+            return found.fault();
+        return step_taken(std::move(found.value()));
+    }
+    if (is_planted(w, part, st))
+        return refuse_planted(w, part, st, false);
+    if (outcome<void> entered = enter_folder(w, part, &st); !entered)
+        return entered.fault();
+    return step_taken();
+}
+
+// A link: followed here, or, in /proc, left to the kernel to follow.
+outcome<step_taken> take_link(walk& w, const std::string& part, const struct stat& st,
+                              component_place at, std::vector<std::string>& pending)
+{
+    if (is_planted(w, part, st))
+        return refuse_planted(w, part, st, at.itself);
+    if (outcome<void> linked = refuse_linked_in_shared_folder(w, part, st, at.itself); !linked)
+        return linked.fault();
+    outcome<void> went_on;
+    if (!is_in_proc(w.folder.get())) {
+        went_on = follow_link(w, part, st, at.itself, pending);
+    } else if (at.last) {
+        outcome<found_path> found = kernel_link_found(w, part);
+        if (!found)
+            return found.fault();
+        return step_taken(std::move(found.value()));
+    } else {
+        went_on = enter_kernel_link(w, part);
+    }
+    if (!went_on)
+        return went_on.fault();
+    return step_taken();
+}
+
 // Opens the found entry as it was looked at: a link in /proc is the kernel's to follow, and no
 // other link is followed. What was a regular file is opened without waiting, since another user
 // may have swapped it for a FIFO meanwhile (reading and writing a regular file never wait).
@@ -486,29 +536,15 @@ outcome<found_path> find_path(const std::string& name, const path_use& use)
             return missing_found(w, part, last, errno);
         // The name as typed, no link followed on the way: a refusal says "it is".
         const bool itself = last && hops == 0;
-        outcome<void> went_on;
-        if (!S_ISLNK(st.st_mode)) {
-            if (last)
-                return existing_found(w, part, st, itself);
-            if (is_planted(w, part, st))
-                return refuse_planted(w, part, st, false);
-            went_on = enter_folder(w, part, &st);
-        } else {
-            if (++hops > max_link_hops)
-                return failure{std::string(use.failure), name, errno_text(ELOOP)};
-            if (is_planted(w, part, st))
-                return refuse_planted(w, part, st, itself);
-            if (outcome<void> linked = refuse_linked_in_shared_folder(w, part, st, itself); !linked)
-                return linked.fault();
-            if (!is_in_proc(w.folder.get()))
-                went_on = follow_link(w, part, st, itself, pending);
-            else if (last)
-                return kernel_link_found(w, part);
-            else
-                went_on = enter_kernel_link(w, part);
-        }
-        if (!went_on)
-            return went_on.fault();
+        const bool link = S_ISLNK(st.st_mode);
+        if (link && ++hops > max_link_hops)
+            return failure{std::string(use.failure), name, errno_text(ELOOP)};
+        outcome<step_taken> step = link ? take_link(w, part, st, {last, itself}, pending)
+                                        : take_entry(w, part, st, {last, itself});
+        if (!step)
+            return step.fault();
+        if (step.value())
+            return std::move(*step.value());
     }
 }
 

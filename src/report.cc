@@ -19,9 +19,9 @@ void report(std::string_view program, const failure& fault)
                        message_text(fault.what, fault.name, fault.reason) + "\n");
 }
 
-void exit_for_memory(const char* program)
+void exit_for_memory(std::string_view program)
 {
-    static_cast<void>(std::fputs(program, stderr));
+    static_cast<void>(std::fwrite(program.data(), 1, program.size(), stderr));
     static_cast<void>(std::fputs(": cannot convert: ", stderr));
     static_cast<void>(std::fputs(std::strerror(ENOMEM), stderr));
     static_cast<void>(std::fputc('\n', stderr));

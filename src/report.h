@@ -14,15 +14,9 @@ std::string errno_text(int error);
 void report(std::string_view program, const failure& fault);
 
 // The programs as messages name them at their start.
-inline constexpr char binconv_program[] = "binconv";
-inline constexpr char batch_program[] = "binconv-batch";
+inline constexpr std::string_view binconv_program = "binconv";
+inline constexpr std::string_view batch_program = "binconv-batch";
 
 // The way out when memory cannot be had: one line, made without allocating, and exit status 1.
-[[noreturn]] void exit_for_memory(const char* program);
-
-// exit_for_memory for a new handler, which takes no arguments: set_new_handler(die_for_memory<
-// binconv_program>).
-template <const char* program> [[noreturn]] void die_for_memory()
-{
-    exit_for_memory(program);
-}
+// A program's new handler calls it with the program's name.
+[[noreturn]] void exit_for_memory(std::string_view program);

@@ -30,7 +30,7 @@ TEST(DieForMemory, EndsAFailedAllocationWithOneLine)
     if (address_sanitizer)
         GTEST_SKIP() << "AddressSanitizer ends a failed allocation itself";
     const auto allocate_too_much = [] {
-        std::set_new_handler(die_for_memory<binconv_program>);
+        std::set_new_handler([] { exit_for_memory(binconv_program); });
         // Called as a function, which the compiler may not drop as it may a new-expression.
         ::operator delete(::operator new(std::numeric_limits<std::size_t>::max() / 2));
     };

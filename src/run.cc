@@ -40,7 +40,7 @@ outcome<std::string> ask_answer(dialogue& talk, std::string_view prompt, std::st
 // Asks for a file name and checks it; returns the name that the answer stands for.
 outcome<std::string> ask_file_name(dialogue& talk, std::string_view prompt, std::string_view what)
 {
-    const outcome<std::string> answer = ask_answer(talk, prompt, what, true);
+    outcome<std::string> answer = ask_answer(talk, prompt, what, true);
     if (!answer)
         return answer;
     if (outcome<void> checked = check_file_name(answer.value(), what); !checked)
@@ -143,7 +143,7 @@ outcome<in_file_read> read_in_file(const std::string& name, working_image& image
 
 int run_binconv()
 {
-    std::set_new_handler(die_for_memory<binconv_program>);
+    std::set_new_handler([] { exit_for_memory(binconv_program); });
     // Static, so that it starts zero-filled at no cost and lies off the stack.
     static working_image image{};
     const outcome<void> converted = converse(image);
@@ -155,7 +155,7 @@ int run_binconv()
 
 int run_binconv_batch(const std::vector<std::string>& names)
 {
-    std::set_new_handler(die_for_memory<batch_program>);
+    std::set_new_handler([] { exit_for_memory(batch_program); });
     if (outcome<void> prepared = prepare_process(); !prepared) {
         report(batch_program, prepared.fault());
         return EXIT_FAILURE;

@@ -24,8 +24,8 @@ public:
     }
     ~unique_fd() { discard(); }
 
-    int get() const { return fd_; }
-    bool is_open() const { return fd_ >= 0; }
+    [[nodiscard]] int get() const { return fd_; }
+    [[nodiscard]] bool is_open() const { return fd_ >= 0; }
 
     // Closes it where the close's own failure matters (a written file): returns 0, or errno.
     int close()
