@@ -3,6 +3,7 @@
 #include <string>
 
 #include "batch.h"
+#include "case_label_test_support.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TargetCase{"BackslashIsAByteOnLinux", "w\\a.bin", "/", "w\\a.out", "w\\a"},
                     TargetCase{"NonAscii", "caf\xC3\xA9.bin", "/", "caf\xC3\xA9.out",
                                "caf\xC3\xA9"}),
-    [](const testing::TestParamInfo<TargetCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST(BatchTarget, NameWithoutAStemIsRefused)
 {

@@ -7,6 +7,7 @@
 
 #include "binconv.h"
 #include "console.h"
+#include "case_label_test_support.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"LongWordIsReadToItsEnd",
                  long_word + " next",
                  {long_word.substr(0, answer_capacity), "next"}}),
-    [](const testing::TestParamInfo<WordCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 // Answers to as many questions as given, from an input that may start with a byte-order mark.
 Answers answers_after_a_mark(const std::string& input, std::size_t questions)
@@ -113,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WordCase{"CutMark", "\xEF\xBB", {"\xEF\xBB", std::nullopt}},
                     WordCase{"HighByteAlone", "\xFF", {"\xFF", std::nullopt}},
                     WordCase{"HighByteThenBlank", "\xFE a", {"\xFE", "a"}}),
-    [](const testing::TestParamInfo<WordCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 // "café.bin 日本 😀\r\n" as UTF-16 in either byte order, as Windows editors save it.
 std::string utf16(bool little_endian)
@@ -135,9 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Utf16, AskWordAfterAMark,
                          testing::Values(WordCase{"LittleEndian", utf16(true), utf16_answers},
                                          WordCase{"BigEndian", utf16(false), utf16_answers},
                                          WordCase{"MarkAlone", "\xFF\xFE", {std::nullopt}}),
-                         [](const testing::TestParamInfo<WordCase>& param_info) {
-                             return param_info.param.label;
-                         });
+                         case_label);
 
 TEST(AskWordAfterAMarkDeathTest, RefusesWhatIsNotUtf16)
 {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "unicode_text.h"
+#include "case_label_test_support.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Xabcdefghi", 1, rows{"P>Xa", "bcde"}, 0, 3}}},
         RenderCase{
             "ControlsShownEscaped", 20, 3, {{"a\u202Eb", 5, rows{"P>a\\xE2\\x80\\xAEb"}, 0, 16}}}),
-    [](const testing::TestParamInfo<RenderCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST(Redraw, TypingAtTheEndWritesOnlyWhatWasTyped)
 {

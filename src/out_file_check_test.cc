@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "conversion.h"
+#include "case_label_test_support.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                        out[120] = 2;
                    },
                    "Zero area (24 to 120)", "2 bytes not 0, the first at 30", "all 0"}),
-    [](const testing::TestParamInfo<BrokenCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST(CheckOutFile, NamesEveryWrongFieldInItsSummary)
 {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "binconv.h"
+#include "case_label_test_support.h"
 
 namespace {
 
@@ -75,6 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {'A', 0, 'B', 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
                    0x00,
                    0x01}),
-    [](const testing::TestParamInfo<HeaderCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 } // namespace

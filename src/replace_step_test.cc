@@ -3,6 +3,7 @@
 #include <string>
 
 #include "replace_step.h"
+#include "case_label_test_support.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                  replace_step::give_up},
         StepCase{"DiskFull", 112, 0, replace_step::give_up},
         StepCase{"FileNotFound", 2, 0, replace_step::give_up}),
-    [](const testing::TestParamInfo<StepCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST(WorthAnotherTry, OnlyWhileAnotherProgramHoldsTheFileForAboutASecond)
 {

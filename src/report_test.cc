@@ -6,6 +6,7 @@
 #include <string>
 
 #include "report.h"
+#include "case_label_test_support.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "\xFF\xC3(\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xE6\x97",
                               "\\xFF\\xC3(\\xC0\\xAF\\xED\\xA0\\x80\\xF4\\x90\\x80"
                               "\\x80\\xE6\\x97"}),
-    [](const testing::TestParamInfo<ShownCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 // A failed allocation ends the run with one line: nothing more may be allocated to say it.
 TEST(DieForMemory, EndsAFailedAllocationWithOneLine)
