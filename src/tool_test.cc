@@ -1,11 +1,11 @@
 #include "tool_test.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string_view>
 #include <thread>
 
@@ -63,9 +63,10 @@ std::string byte_at(const std::string& bytes, std::size_t offset)
 {
     if (offset >= bytes.size())
         return "the end";
-    std::array<char, 5> hex{};
-    std::snprintf(hex.data(), hex.size(), "0x%02X", static_cast<unsigned char>(bytes[offset]));
-    return hex.data();
+    std::ostringstream hex;
+    hex << "0x" << std::uppercase << std::hex << std::setw(2) << std::setfill('0')
+        << static_cast<unsigned>(static_cast<unsigned char>(bytes[offset]));
+    return hex.str();
 }
 
 } // namespace
