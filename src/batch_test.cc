@@ -7,6 +7,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 struct TargetCase {
     std::string label;
     std::string in_file;
@@ -14,11 +16,6 @@ struct TargetCase {
     std::string out_file;
     std::string data_name;
 };
-
-void PrintTo(const TargetCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class BatchTarget : public testing::TestWithParam<TargetCase> {};
 

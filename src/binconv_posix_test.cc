@@ -28,6 +28,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 constexpr uid_t nobody = 65534;
 
 bool running_as_root()
@@ -58,11 +60,6 @@ struct NewModeCase {
     unsigned umask;
     mode_t out_file;
 };
-
-void PrintTo(const NewModeCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class NewOutFileMode : public Binconv, public testing::WithParamInterface<NewModeCase> {};
 
@@ -426,11 +423,6 @@ struct ClosedCase {
     std::string out;
     std::string err;
 };
-
-void PrintTo(const ClosedCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class ClosedStream : public Binconv, public testing::WithParamInterface<ClosedCase> {};
 
@@ -907,11 +899,6 @@ struct NarrowedCase {
     mode_t out_file;
 };
 
-void PrintTo(const NarrowedCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
 class NarrowedInSharedFolder : public SharedFolder,
                                public testing::WithParamInterface<NarrowedCase> {};
 
@@ -1097,11 +1084,6 @@ struct PlantedInFileCase {
     std::string reason;
 };
 
-void PrintTo(const PlantedInFileCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
 class PlantedInFile : public SharedFolder, public testing::WithParamInterface<PlantedInFileCase> {};
 
 TEST_P(PlantedInFile, IsRefusedAtOnce)
@@ -1162,11 +1144,6 @@ struct SwapCase {
     std::string replacement; // put in its place
     std::string err;
 };
-
-void PrintTo(const SwapCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class SwappedAtOpen : public Binconv, public testing::WithParamInterface<SwapCase> {};
 

@@ -18,6 +18,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 const std::string paste_on = "\033[?2004h";
 const std::string paste_off = "\033[?2004l";
 
@@ -143,11 +145,6 @@ struct PasteCase {
     std::vector<Step> steps; // the answers, typed or pasted
 };
 
-void PrintTo(const PasteCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
 class PastedAnswers : public Binconv, public testing::WithParamInterface<PasteCase> {};
 
 // What reads the terminal after the tool, as a shell's next prompt would: whatever is left in
@@ -218,11 +215,6 @@ struct EditCase {
     std::string label;
     std::string keys; // typed at the first prompt; they leave "in.bin"
 };
-
-void PrintTo(const EditCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class EditedAnswer : public Binconv, public testing::WithParamInterface<EditCase> {};
 
@@ -403,11 +395,6 @@ struct LocaleCase {
     bool editor; // whether the line editor starts
 };
 
-void PrintTo(const LocaleCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
 class UserLocale : public Binconv, public testing::WithParamInterface<LocaleCase> {};
 
 // The editor starts in UTF-8 only: in the user's UTF-8 locale, or in C.UTF-8 where none is set, or
@@ -536,11 +523,6 @@ struct ModeCase {
     std::vector<Step> steps;
     int status;
 };
-
-void PrintTo(const ModeCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class CallersMode : public Binconv, public testing::WithParamInterface<ModeCase> {};
 
@@ -688,11 +670,6 @@ struct ScreenCase {
     std::string cursor;
     int signal = 0; // then sent to the tool
 };
-
-void PrintTo(const ScreenCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class ScreenRows : public OnAScreen, public testing::WithParamInterface<ScreenCase> {
 protected:

@@ -6,6 +6,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 // --- Conversions that work ---
 
 struct SizeCase {
@@ -15,11 +17,6 @@ struct SizeCase {
     std::size_t out_size;
     std::string warning;
 };
-
-void PrintTo(const SizeCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class Converts : public Binconv, public testing::WithParamInterface<SizeCase> {};
 

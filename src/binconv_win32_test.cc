@@ -15,6 +15,8 @@ std::string system_message(unsigned long error);
 
 namespace {
 
+using ::PrintTo;
+
 TEST_F(Binconv, EveryByteValueIsCarriedAsItIs)
 {
     std::string in_file;
@@ -38,11 +40,6 @@ struct NameCase {
     std::string out_name;
     std::string out_file; // where the out-file lands, with '/'
 };
-
-void PrintTo(const NameCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class Names : public Binconv, public testing::WithParamInterface<NameCase> {};
 
@@ -147,11 +144,6 @@ struct AnswersCase {
     std::string input;
     std::string out_name; // UTF-8
 };
-
-void PrintTo(const AnswersCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class WindowsAnswers : public Binconv, public testing::WithParamInterface<AnswersCase> {};
 

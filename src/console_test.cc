@@ -11,6 +11,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 using Answers = std::vector<std::optional<std::string>>;
 
 struct WordCase {
@@ -18,11 +20,6 @@ struct WordCase {
     std::string input;
     Answers answers;
 };
-
-void PrintTo(const WordCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 // Asks as many questions as the case expects answers, on an input from a file, and checks that each
 // prompt and its "\n" were written however the answer came out.

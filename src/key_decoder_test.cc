@@ -8,6 +8,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 // Each key as "kind" or "kind:text", "p" before a pasted one.
 std::string describe(const key& k)
 {

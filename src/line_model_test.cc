@@ -9,6 +9,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 key typed(const std::string& text)
 {
     return {key_kind::text, text};

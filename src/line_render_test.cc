@@ -10,6 +10,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 // A terminal as far as the editor drives it: characters written with auto-wrap (a wide one that
 // does not fit the row goes to the next), scrolling at the bottom, CR, and CSI A B C D J K.
 struct screen {

@@ -11,6 +11,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 // An out-file as the tool writes it: the in-file's bytes 0x10, 0x11, ... converted with the data
 // name, so that every carried byte differs from its neighbours.
 std::vector<unsigned char> tool_out_file(std::size_t in_size, std::string_view data_name)
@@ -62,11 +64,6 @@ struct BrokenCase {
     std::string found;
     std::string should_be;
 };
-
-void PrintTo(const BrokenCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class BrokenOutFile : public testing::TestWithParam<BrokenCase> {};
 

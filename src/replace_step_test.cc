@@ -7,17 +7,14 @@
 
 namespace {
 
+using ::PrintTo;
+
 struct StepCase {
     std::string label;
     unsigned long error;
     unsigned tried;
     replace_step step;
 };
-
-void PrintTo(const StepCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class StepAfterReplaceFailed : public testing::TestWithParam<StepCase> {};
 

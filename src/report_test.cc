@@ -10,6 +10,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 // g++ says so by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool address_sanitizer = true;
@@ -28,11 +30,6 @@ struct ShownCase {
     std::string name;
     std::string shown;
 };
-
-void PrintTo(const ShownCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class ShownName : public testing::TestWithParam<ShownCase> {};
 

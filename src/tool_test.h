@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "case_label_test_support.h"
+
 namespace fs = std::filesystem;
 
 // Where the tool's standard output goes.
@@ -152,10 +154,5 @@ struct FailureCase {
     std::string out;
     std::string err;
 };
-
-inline void PrintTo(const FailureCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class Refuses : public Binconv, public testing::WithParamInterface<FailureCase> {};
