@@ -42,14 +42,13 @@ screen() { tmux_ capture-pane -p -t test; }
 # a blank there is kept.
 joined_screen() { tmux_ capture-pane -p -N -t test | tr -d '\n'; }
 
-# Waits until the text shows on the screen, or fails after a while.
+# Waits until the text shows on the screen, or fails at a deadline 30 seconds on.
 wait_for() {
-    local i
-    for ((i = 0; i < 300; i++)); do
-        screen | grep -qF -- "$1" && return 0
+    local deadline=$((SECONDS + 30))
+    until screen | grep -qF -- "$1"; do
+        ((SECONDS < deadline)) || fail "'$1' never showed"
         sleep 0.1
     done
-    fail "'$1' never showed"
 }
 
 # Types the text and Enter.

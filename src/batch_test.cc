@@ -3,8 +3,11 @@
 #include <string>
 
 #include "batch.h"
+#include "case_label_test_support.h"
 
 namespace {
+
+using ::PrintTo;
 
 struct TargetCase {
     std::string label;
@@ -13,11 +16,6 @@ struct TargetCase {
     std::string out_file;
     std::string data_name;
 };
-
-void PrintTo(const TargetCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class BatchTarget : public testing::TestWithParam<TargetCase> {};
 
@@ -43,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TargetCase{"BackslashIsAByteOnLinux", "w\\a.bin", "/", "w\\a.out", "w\\a"},
                     TargetCase{"NonAscii", "caf\xC3\xA9.bin", "/", "caf\xC3\xA9.out",
                                "caf\xC3\xA9"}),
-    [](const testing::TestParamInfo<TargetCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST(BatchTarget, NameWithoutAStemIsRefused)
 {

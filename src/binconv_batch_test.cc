@@ -43,8 +43,8 @@ TEST_F(Batch, ConvertsEachNameWholeIntoItsStemBesideIt)
     EXPECT_EQ(r.out, lines);
     EXPECT_EQ(r.err, "");
     for (const std::string& stem : stems)
-        EXPECT_TRUE(read_file(file("sub/" + stem + ".out")) ==
-                    expected_out_file(read_file(file("sub/" + stem + ".bin")), stem))
+        EXPECT_SAME_BYTES(read_file(file("sub/" + stem + ".out")),
+                          expected_out_file(read_file(file("sub/" + stem + ".bin")), stem))
             << stem;
     EXPECT_EQ(snapshot(work_).size(), 1 + 2 * stems.size()) << "no temporary file may be left";
 }

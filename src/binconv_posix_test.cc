@@ -7,7 +7,6 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
@@ -24,9 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "descriptor_holder_test_support.h"
 #include "tool_test.h"
+#include "case_label_test_support.h"
 
 namespace {
+
+using ::PrintTo;
 
 constexpr uid_t nobody = 65534;
 
@@ -59,11 +62,6 @@ struct NewModeCase {
     mode_t out_file;
 };
 
-void PrintTo(const NewModeCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
 class NewOutFileMode : public Binconv, public testing::WithParamInterface<NewModeCase> {};
 
 TEST_P(NewOutFileMode, IsTheInFilesLessTheUmask)
@@ -81,9 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, NewOutFileMode,
                                          NewModeCase{"Umask", 0666, 027, 0640},
                                          NewModeCase{"ReadOnlyInFile", 0444, 022, 0444},
                                          NewModeCase{"NoExecuteOrSetIdBits", 06777, 0, 0666}),
-                         [](const testing::TestParamInfo<NewModeCase>& param_info) {
-                             return param_info.param.label;
-                         });
+                         case_label);
 
 // Unlike on Windows, a double quote is a character of a name like any other.
 TEST_F(Binconv, QuotesAreCharactersOfTheName)
@@ -95,7 +91,7 @@ TEST_F(Binconv, QuotesAreCharactersOfTheName)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("\"out")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("\"out")), expected_out_file(in_file, "N"));
 }
 
 TEST_F(Binconv, ExistingOutFileKeepsItsModeAndOwner)
@@ -343,10 +339,10 @@ TEST_F(Binconv, SymbolicLinkIsKeptAndItsTargetGetsTheContent)
     ASSERT_EQ(run("in.bin N real/dangling.bin").status, 0);
 
     EXPECT_TRUE(fs::is_symlink(file("link.bin")));
-    EXPECT_TRUE(read_file(file("real/target.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("real/target.bin")), expected_out_file(in_file, "N"));
     EXPECT_EQ(mode_of(file("real/target.bin")) & 07777, 0640U);
     EXPECT_TRUE(fs::is_symlink(file("real/dangling.bin")));
-    EXPECT_TRUE(read_file(file("real/absent.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("real/absent.bin")), expected_out_file(in_file, "N"));
     EXPECT_EQ(snapshot(work_).size(), 6U) << "no temporary file may be left";
 }
 
@@ -387,7 +383,7 @@ TEST_F(Binconv, FifoOutFileIsWrittenThrough)
     EXPECT_EQ(r.status, 0);
     ASSERT_GE(n, 0);
     received.resize(static_cast<std::size_t>(n));
-    EXPECT_TRUE(received == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(received, expected_out_file(in_file, "N"));
     EXPECT_TRUE(S_ISFIFO(mode_of(file("pipe"))));
 }
 
@@ -397,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
         "ControlBytesInAName", "no\033[2J\033[31msuch N out.bin\n", prompts(1),
         "binconv: cannot open in-file 'no\\x1B[2J\\x1B[31msuch': No such file or "
         "directory\n"}),
-    [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST_F(Binconv, StandardInputThatCannotBeReadIsAnError)
 {
@@ -429,11 +425,6 @@ struct ClosedCase {
     std::string err;
 };
 
-void PrintTo(const ClosedCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
 class ClosedStream : public Binconv, public testing::WithParamInterface<ClosedCase> {};
 
 TEST_P(ClosedStream, FailsAndChangesNothing)
@@ -460,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ClosedCase{"Output", 1, "",
                                "binconv: cannot write standard output: Bad file descriptor\n"},
                     ClosedCase{"Error", 2, prompts(), ""}),
-    [](const testing::TestParamInfo<ClosedCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST_F(Binconv, WriteFailingPartWayLeavesTheInFileWhole)
 {
@@ -471,7 +462,7 @@ TEST_F(Binconv, WriteFailingPartWayLeavesTheInFileWhole)
 
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "binconv: cannot write out-file 'data.bin': File too large\n");
-    EXPECT_TRUE(read_file(file("data.bin")) == original);
+    EXPECT_SAME_BYTES(read_file(file("data.bin")), original);
     EXPECT_EQ(snapshot(work_).size(), 1U) << "no temporary file may be left";
 }
 
@@ -510,7 +501,7 @@ TEST_F(Binconv, StandardOutputByNameIsWrittenDirectly)
 
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.err, "") << name;
-        EXPECT_TRUE(r.out == prompts() + expected_out_file(in_file, "N")) << name;
+        EXPECT_SAME_BYTES(r.out, prompts() + expected_out_file(in_file, "N")) << name;
     }
     EXPECT_EQ(snapshot(work_).size(), 1U) << "nothing may be created";
 }
@@ -537,7 +528,7 @@ TEST_F(Binconv, OwnDescriptorOntoADeletedFileOrAMemoryFileIsWrittenThrough)
         close(fd);
         ASSERT_GE(n, 0);
         written.resize(static_cast<std::size_t>(n));
-        EXPECT_TRUE(written == expected_out_file(in_file, "N"));
+        EXPECT_SAME_BYTES(written, expected_out_file(in_file, "N"));
     }
     EXPECT_EQ(to_deleted.status, 0);
     EXPECT_EQ(to_deleted.err, "");
@@ -565,8 +556,8 @@ TEST_F(Binconv, StandardOutputByAnyNameAppendsToALogOpenedToAppend)
 
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.err, "") << name;
-        EXPECT_TRUE(read_file(log) ==
-                    "earlier line\n" + prompts() + expected_out_file(in_file, "N"))
+        EXPECT_SAME_BYTES(read_file(log),
+                          "earlier line\n" + prompts() + expected_out_file(in_file, "N"))
             << name;
     }
     EXPECT_EQ(snapshot(work_).size(), 1U) << "nothing may be created";
@@ -611,7 +602,7 @@ TEST_F(Binconv, ProcessRootLeadsIntoItsMountNamespace)
         GTEST_SKIP() << "this machine does not let the test make a mount namespace";
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(written == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(written, expected_out_file(in_file, "N"));
     EXPECT_TRUE(fs::is_empty(file("ns"))) << "the folder outside the namespace is left alone";
 }
 
@@ -653,7 +644,7 @@ TEST_F(Binconv, StandardOutputByNameMayBeASocket)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(r.out == prompts() + expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(r.out, prompts() + expected_out_file(in_file, "N"));
 }
 
 TEST_F(Binconv, DescriptorThatIsNotOpenIsAnError)
@@ -682,8 +673,10 @@ TEST_F(Binconv, RunningProgramAsOutFileIsReplaced)
     }
     // The program is running once its file is the process's executable.
     const fs::path exe = "/proc/" + std::to_string(sleeper) + "/exe";
-    for (int i = 0; i < 500 && fs::read_symlink(exe) != file("program"); ++i)
-        usleep(10000);
+    ASSERT_TRUE(wait_until([&] {
+        std::error_code not_yet;
+        return fs::read_symlink(exe, not_yet) == file("program");
+    })) << "the program never started";
 
     const Result r = run("in.bin N program");
 
@@ -691,7 +684,7 @@ TEST_F(Binconv, RunningProgramAsOutFileIsReplaced)
     waitpid(sleeper, nullptr, 0);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("program")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("program")), expected_out_file(in_file, "N"));
 }
 
 class Interrupted : public Binconv, public testing::WithParamInterface<int> {};
@@ -743,7 +736,7 @@ TEST_F(SharedFolder, OwnLinkIsFollowed)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(fs::is_symlink(file("shared/mine")));
-    EXPECT_TRUE(read_file(file("target.bin")) == expected_out_file(in_file_, "N"));
+    EXPECT_SAME_BYTES(read_file(file("target.bin")), expected_out_file(in_file_, "N"));
 }
 
 class PlantedLink : public SharedFolder, public testing::WithParamInterface<std::string> {};
@@ -856,7 +849,7 @@ TEST_F(SharedFolder, OwnFolderLinkIsFollowed)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("real/out.bin")) == expected_out_file(in_file_, "N"));
+    EXPECT_SAME_BYTES(read_file(file("real/out.bin")), expected_out_file(in_file_, "N"));
 }
 
 TEST_F(SharedFolder, OwnFileIsReplaced)
@@ -867,7 +860,7 @@ TEST_F(SharedFolder, OwnFileIsReplaced)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("shared/mine.bin")) == expected_out_file(in_file_, "N"));
+    EXPECT_SAME_BYTES(read_file(file("shared/mine.bin")), expected_out_file(in_file_, "N"));
 }
 
 // Another user may hard-link a file of the user's own that all may write into a shared folder:
@@ -907,11 +900,6 @@ struct NarrowedCase {
     mode_t out_file;
 };
 
-void PrintTo(const NarrowedCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
 class NarrowedInSharedFolder : public SharedFolder,
                                public testing::WithParamInterface<NarrowedCase> {};
 
@@ -926,7 +914,7 @@ TEST_P(NarrowedInSharedFolder, IsNoMoreOpenThanANewFile)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("shared/r2-report.out")) == expected_out_file(in_file_, "N"));
+    EXPECT_SAME_BYTES(read_file(file("shared/r2-report.out")), expected_out_file(in_file_, "N"));
     EXPECT_EQ(mode_of(file("shared/r2-report.out")) & 07777, GetParam().out_file);
 }
 
@@ -936,7 +924,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NarrowedCase{"Umask", 0644, 0644, 077, 0600},
                     NarrowedCase{"NarrowerOldModeStays", 0600, 0644, 022, 0600},
                     NarrowedCase{"NoBitIsAdded", 0604, 0666, 022, 0604}),
-    [](const testing::TestParamInfo<NarrowedCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 // The group goes with the bits: a team member may have moved the user's file into the shared
 // folder, and its group kept would let the team read what a new file would not show them.
@@ -958,7 +946,7 @@ TEST_F(SharedFolder, ReplacedFileTakesANewFilesGroup)
     EXPECT_EQ(r.err, "");
     struct stat st {};
     ASSERT_EQ(stat(file("shared/g.out").c_str(), &st), 0);
-    EXPECT_TRUE(read_file(file("shared/g.out")) == expected_out_file(in_file_, "N"));
+    EXPECT_SAME_BYTES(read_file(file("shared/g.out")), expected_out_file(in_file_, "N"));
     EXPECT_EQ(st.st_uid, nobody);
     EXPECT_EQ(st.st_gid, nobody) << "the group a new file of the user's gets";
     EXPECT_EQ(st.st_mode & 07777, 0640U);
@@ -1049,7 +1037,7 @@ TEST_F(SharedFolder, OwnFolderAndTheFolderOwnersAreEntered)
 
         EXPECT_EQ(r.status, 0) << name;
         EXPECT_EQ(r.err, "") << name;
-        EXPECT_TRUE(read_file(file(name)) == expected_out_file(in_file_, "N")) << name;
+        EXPECT_SAME_BYTES(read_file(file(name)), expected_out_file(in_file_, "N")) << name;
     }
 }
 
@@ -1096,11 +1084,6 @@ struct PlantedInFileCase {
     std::string name;
     std::string reason;
 };
-
-void PrintTo(const PlantedInFileCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class PlantedInFile : public SharedFolder, public testing::WithParamInterface<PlantedInFileCase> {};
 
@@ -1150,9 +1133,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "it is a FIFO that another user put in a shared folder"},
         PlantedInFileCase{"FileInTheirFolder", "shared/theirs/in.bin",
                           "'shared/theirs' is a folder that another user put in a shared folder"}),
-    [](const testing::TestParamInfo<PlantedInFileCase>& param_info) {
-        return param_info.param.label;
-    });
+    case_label);
 
 // Another user who may rename entries in a folder can put something else under a name between the
 // moment the tool looks at it and the moment it opens it: what is opened then is refused, never
@@ -1164,11 +1145,6 @@ struct SwapCase {
     std::string replacement; // put in its place
     std::string err;
 };
-
-void PrintTo(const SwapCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class SwappedAtOpen : public Binconv, public testing::WithParamInterface<SwapCase> {};
 
@@ -1223,7 +1199,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwapCase{"Link", "link.bin N new.out", "link.bin", "secret-link",
                  "binconv: cannot open in-file 'link.bin': it was replaced by another while it "
                  "was being looked up\n"}),
-    [](const testing::TestParamInfo<SwapCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 // A file linked again in a shared folder while the tool opens it, as one removed and made again
 // at the moment it was looked at: its links are counted again once it is open.
@@ -1255,7 +1231,7 @@ TEST_F(SharedFolder, TheirRegularFileIsReadAsAnInFile)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file_, "N"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file_, "N"));
 }
 
 // A relative name is no safer than an absolute one: the working folder is found from / by the same
@@ -1302,7 +1278,7 @@ TEST_F(SharedFolder, OwnWorkingFolderInASharedFolderWorks)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("shared/mine/out.bin")) == expected_out_file(in_file_, "N"));
+    EXPECT_SAME_BYTES(read_file(file("shared/mine/out.bin")), expected_out_file(in_file_, "N"));
 }
 
 // A working folder that the user can no longer reach from / cannot be checked: it is refused,
@@ -1327,48 +1303,6 @@ TEST_F(Binconv, WorkingFolderThatCannotBeLookedUpIsRefused)
                          "' cannot be looked up: Permission denied\n");
     EXPECT_EQ(snapshot(work_), before);
 }
-
-// A process that holds a descriptor open in the background: started as the user given, it opens
-// the file (with O_PATH, which needs no permission on the file) as its descriptor 10, and waits.
-class DescriptorHolder {
-public:
-    // A process that is not dumpable shows root as its owner in /proc, whoever runs it.
-    DescriptorHolder(const fs::path& path, uid_t user, bool dumpable = true)
-    {
-        std::array<int, 2> ready{};
-        if (pipe(ready.data()) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
-            if (fd < 0 || dup2(fd, 10) != 10 || setgid(user) != 0 || setuid(user) != 0 ||
-                prctl(PR_SET_DUMPABLE, dumpable ? 1 : 0) != 0 || write(ready[1], "x", 1) != 1)
-                _exit(1);
-            pause();
-            _exit(0);
-        }
-        close(ready[1]);
-        char c = 0;
-        up_ = pid_ > 0 && read(ready[0], &c, 1) == 1;
-        close(ready[0]);
-    }
-    DescriptorHolder(const DescriptorHolder&) = delete;
-    DescriptorHolder& operator=(const DescriptorHolder&) = delete;
-    ~DescriptorHolder()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    [[nodiscard]] bool up() const { return up_; }
-    [[nodiscard]] std::string link() const { return "/proc/" + std::to_string(pid_) + "/fd/10"; }
-
-private:
-    pid_t pid_ = -1;
-    bool up_ = false;
-};
 
 // Another user's descriptor leads where they chose, a disk or a pipe of someone else's that they
 // may only name: it is never written. The user's own processes' descriptors are written as before.
@@ -1413,7 +1347,7 @@ TEST_F(Binconv, AnotherUsersProcessDescriptorIsRefused)
     EXPECT_EQ(to_own.err, "");
     ASSERT_GE(n, 0);
     received.resize(static_cast<std::size_t>(n));
-    EXPECT_TRUE(received == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(received, expected_out_file(in_file, "N"));
 }
 
 // --- An unprivileged user: permissions are the kernel's to refuse ---
@@ -1428,7 +1362,7 @@ TEST_F(Binconv, UnprivilegedUserConverts)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "N"));
 }
 
 TEST_F(Binconv, UnreadableInFileIsRefused)
@@ -1486,8 +1420,8 @@ TEST_F(Binconv, BatchOfFailuresLeavesNoDescriptorOpen)
 
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "converted 'last.bin' into 'last.out'\n");
-    EXPECT_TRUE(read_file(file("last.out")) ==
-                expected_out_file(read_file(file("last.bin")), "last"));
+    EXPECT_SAME_BYTES(read_file(file("last.out")),
+                      expected_out_file(read_file(file("last.bin")), "last"));
 }
 
 // Every way a file of a batch can fail, a thousand files long, under a limit of 16 descriptors:

@@ -1,196 +1,24 @@
 // At a terminal, where the answer line is edited: the tool run on a pseudo-terminal, keys typed
 // as a person types them once the line editor has the terminal.
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
-#include <array>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "pty_session_test_support.h"
+#include "tmux_screen_test_support.h"
 #include "tool_test.h"
+#include "case_label_test_support.h"
 
 namespace {
 
-// Reads from the terminal until the text shows on the screen after its first `from` bytes (or,
-// for an empty text, until the tool closes the terminal), or fails after a few seconds.
-bool read_until(int fd, std::string& screen, const std::string& text, std::size_t from = 0)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (text.empty() || screen.find(text, from) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd p{fd, POLLIN, 0};
-        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            return false;
-        std::array<char, 256> buffer{};
-        const ssize_t n = read(fd, buffer.data(), buffer.size());
-        if (n <= 0)
-            return text.empty();
-        screen.append(buffer.data(), static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-// Waits until the line editor has the terminal (it echoes by itself), so that keys typed now
-// are the editor's, as a person's would be.
-bool wait_for_editor(int fd)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        termios mode{};
-        if (tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ECHO) == 0)
-            return true;
-        usleep(1000);
-    }
-    return false;
-}
-
-struct Step {
-    std::string shown; // shows on the screen, after the keys before, before these are typed
-    std::string keys;
-    int signal = 0;                  // then sent to the tool
-    std::function<void()> then_do{}; // then done
-};
-
-// How the tool is started at the terminal.
-struct TerminalSetUp {
-    std::string term = "xterm";
-    const char* lang = nullptr; // the locale's variables, each unset where it is null
-    const char* lc_ctype = nullptr;
-    const char* lc_all = nullptr;
-    std::string then{};     // when set, the tool is started by "sh -c", which runs this after it
-    fs::path stderr_path{}; // standard error goes here instead of the terminal
-    bool editor = true;     // keys wait for the line editor to have the terminal
-    std::vector<std::string> launcher{};         // the command that starts the tool, before it
-    std::function<void(termios&)> caller_mode{}; // changes the terminal's mode before the start
-};
-
-struct TerminalRun {
-    bool finished = false;
-    std::string screen;
-    int status = -1;
-    termios before{};
-    termios after{};
-};
-
-// Sets a variable, or unsets it where the value is null.
-bool set_variable(const char* name, const char* value)
-{
-    return (value == nullptr ? unsetenv(name) : setenv(name, value, 1)) == 0;
-}
-
-// The tool itself: the shell's only child when a shell started it.
-pid_t tool_pid(pid_t started, bool under_shell)
-{
-    if (!under_shell)
-        return started;
-    const fs::path children =
-        "/proc/" + std::to_string(started) + "/task/" + std::to_string(started) + "/children";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string listed = read_file(children);
-        if (!listed.empty())
-            return static_cast<pid_t>(std::stol(listed));
-        usleep(1000);
-    }
-    return -1;
-}
-
-// Each step in turn: waits for its text on the screen, then types its keys and does what follows
-// them. False when a step's text never shows or its keys cannot be typed.
-bool type_steps(int terminal, pid_t pid, const std::vector<Step>& steps,
-                const TerminalSetUp& set_up, std::string& screen)
-{
-    std::size_t typed_at = 0;
-    for (const Step& step : steps) {
-        const bool typed =
-            read_until(terminal, screen, step.shown, typed_at) &&
-            (!set_up.editor || wait_for_editor(terminal)) &&
-            write(terminal, step.keys.data(), step.keys.size()) ==
-                static_cast<ssize_t>(step.keys.size()) &&
-            (step.signal == 0 || kill(tool_pid(pid, !set_up.then.empty()), step.signal) == 0);
-        if (!typed)
-            return false;
-        if (step.then_do)
-            step.then_do();
-        typed_at = screen.size();
-    }
-    return true;
-}
-
-// Runs the tool on a pseudo-terminal, as a person at an xterm would: each step waits for its
-// text on the screen, then types its keys; the run ends when the tool closes the terminal.
-TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps,
-                            const TerminalSetUp& set_up = {})
-{
-    std::vector<std::string> words = set_up.launcher;
-    for (const std::string& word : tool_command(BINCONV_PATH))
-        words.push_back(word);
-    std::vector<char*> command;
-    std::string script = R"("$0" "$@"; )" + set_up.then;
-    if (!set_up.then.empty()) {
-        for (char* word : {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), script.data()})
-            command.push_back(word);
-    }
-    for (std::string& word : words)
-        command.push_back(word.data());
-    command.push_back(nullptr);
-    TerminalRun run;
-    int terminal = -1;
-    int tool_side = -1;
-    // The mode before is read before the tool starts: once started, it may enter its editing
-    // mode at any moment.
-    EXPECT_EQ(openpty(&terminal, &tool_side, nullptr, nullptr, nullptr), 0);
-    if (set_up.caller_mode) {
-        termios mode{};
-        EXPECT_EQ(tcgetattr(tool_side, &mode), 0);
-        set_up.caller_mode(mode);
-        EXPECT_EQ(tcsetattr(tool_side, TCSANOW, &mode), 0);
-    }
-    EXPECT_EQ(tcgetattr(tool_side, &run.before), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (close(terminal) != 0 || login_tty(tool_side) != 0)
-            _exit(127);
-        const bool environment =
-            setenv("TERM", set_up.term.c_str(), 1) == 0 && set_variable("LC_ALL", set_up.lc_all) &&
-            set_variable("LC_CTYPE", set_up.lc_ctype) && set_variable("LANG", set_up.lang);
-        const int err = set_up.stderr_path.empty()
-                            ? STDERR_FILENO
-                            : open(set_up.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (chdir(work.c_str()) == 0 && environment && dup2(err, STDERR_FILENO) == STDERR_FILENO)
-            execv(command[0], command.data());
-        _exit(127);
-    }
-    EXPECT_GE(pid, 0);
-    EXPECT_EQ(close(tool_side), 0);
-    run.finished = type_steps(terminal, pid, steps, set_up, run.screen);
-    std::string rest;
-    run.finished = run.finished && read_until(terminal, rest, "");
-    run.screen += rest;
-    if (!run.finished)
-        kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    EXPECT_EQ(tcgetattr(terminal, &run.after), 0);
-    close(terminal);
-    return run;
-}
+using ::PrintTo;
 
 const std::string paste_on = "\033[?2004h";
 const std::string paste_off = "\033[?2004l";
@@ -230,7 +58,7 @@ TEST_F(Binconv, AtATerminalThePlainRunReadsAsWithoutAnEditor)
                               edited("Input Out FileName:", "out.bin") + "\r\n");
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(same_mode(run.before, run.after));
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "NAME"));
 }
 
 TEST_F(Binconv, AtATerminalOneLineAnswersEveryPrompt)
@@ -245,44 +73,57 @@ TEST_F(Binconv, AtATerminalOneLineAnswersEveryPrompt)
     EXPECT_EQ(run.screen, edited("Input In-File Name:", "in.bin NAME out.bin") +
                               "\r\nInput Data Name   :\r\n"
                               "Input Out FileName:\r\n");
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "NAME"));
 }
 
 // The terminal stops echoing before a prompt is drawn, so keys typed the moment it shows are
-// echoed once, by the editor. A race: it is run again and again, and once with every terminal
-// call of the tool held back, which widens a gap between prompt and editing mode.
+// echoed once, by the editor. A race: the three answers typed as each prompt shows, the tool
+// started by the launcher.
+void keys_typed_as_the_prompt_shows_show_once(const fs::path& work,
+                                              const std::vector<std::string>& launcher)
+{
+    const TerminalRun run = run_at_terminal(work,
+                                            {{"Input In-File Name:", "in.bin\n"},
+                                             {"Input Data Name   :", "NAME\n"},
+                                             {"Input Out FileName:", "out.bin\n"}},
+                                            {.editor = false, .launcher = launcher});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.screen, edited("Input In-File Name:", "in.bin") + "\r\n" +
+                              edited("Input Data Name   :", "NAME") + "\r\n" +
+                              edited("Input Out FileName:", "out.bin") + "\r\n")
+        << (launcher.empty() ? "" : "with terminal calls held back");
+}
+
+// Run again and again, as typed.
 TEST_F(Binconv, AtATerminalKeysTypedAsThePromptShowsShowOnce)
 {
     const std::string in_file = sample_bytes(64);
     write_file(file("in.bin"), in_file);
-    std::vector<std::vector<std::string>> launchers(10);
-    const bool can_slow = !emulated() && fs::exists("/usr/bin/strace");
+    constexpr int runs = 10;
+
+    for (int i = 0; i < runs && !HasFailure(); ++i)
+        keys_typed_as_the_prompt_shows_show_once(work_, {});
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "NAME"));
+}
+
+// Run once with every terminal call of the tool held back, which widens a gap between prompt and
+// editing mode.
+TEST_F(Binconv, AtATerminalKeysTypedAsThePromptShowsShowOnceWithTerminalCallsHeldBack)
+{
+    if (emulated() || !fs::exists("/usr/bin/strace"))
+        GTEST_SKIP() << "holding back terminal calls needs strace and ptrace";
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
     // LeakSanitizer cannot run under a tracer; the other runs look for leaks.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     const std::string no_leak_check =
         "ASAN_OPTIONS=" + std::string(sanitizer == nullptr ? "" : sanitizer) + ":detect_leaks=0";
-    if (can_slow)
-        launchers.push_back({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-E", no_leak_check,
-                             "-e", "trace=ioctl", "-e", "inject=ioctl:delay_enter=100000"});
 
-    for (const std::vector<std::string>& launcher : launchers) {
-        const TerminalRun run = run_at_terminal(work_,
-                                                {{"Input In-File Name:", "in.bin\n"},
-                                                 {"Input Data Name   :", "NAME\n"},
-                                                 {"Input Out FileName:", "out.bin\n"}},
-                                                {.editor = false, .launcher = launcher});
-
-        EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
-        EXPECT_EQ(run.screen, edited("Input In-File Name:", "in.bin") + "\r\n" +
-                                  edited("Input Data Name   :", "NAME") + "\r\n" +
-                                  edited("Input Out FileName:", "out.bin") + "\r\n")
-            << (launcher.empty() ? "" : "with terminal calls held back");
-        if (HasFailure())
-            break;
-    }
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
-    if (!can_slow)
-        GTEST_SKIP() << "run as typed only: holding back terminal calls needs strace and ptrace";
+    keys_typed_as_the_prompt_shows_show_once(
+        work_, {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-E", no_leak_check, "-e",
+                "trace=ioctl", "-e", "inject=ioctl:delay_enter=100000"});
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "NAME"));
 }
 
 // Pasted text is taken as typed, without the markers that frame it.
@@ -296,18 +137,13 @@ TEST_F(Binconv, AtATerminalAPastedLineAnswersAsTyped)
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "NAME"));
 }
 
 struct PasteCase {
     std::string label;
     std::vector<Step> steps; // the answers, typed or pasted
 };
-
-void PrintTo(const PasteCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class PastedAnswers : public Binconv, public testing::WithParamInterface<PasteCase> {};
 
@@ -327,7 +163,7 @@ TEST_P(PastedAnswers, LeaveNothingInTheTerminal)
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_TRUE(run.screen.ends_with("left[]\r\n")) << run.screen;
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME")) << run.screen;
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "NAME")) << run.screen;
 }
 
 const std::string pasted_start = "\033[200~";
@@ -357,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         PasteCase{"AfterEsc",
                   {{"Input In-File Name:",
                     "\033" + pasted_start + "in.bin NAME\rout.bin\r" + pasted_end}}}),
-    [](const testing::TestParamInfo<PasteCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST_F(Binconv, AtATerminalTabCompletesFileNamesAndFolders)
 {
@@ -371,18 +207,14 @@ TEST_F(Binconv, AtATerminalTabCompletesFileNamesAndFolders)
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
-    EXPECT_TRUE(read_file(file("sub/out.bin")) == expected_out_file(in_file, "NAME")) << run.screen;
+    EXPECT_SAME_BYTES(read_file(file("sub/out.bin")), expected_out_file(in_file, "NAME"))
+        << run.screen;
 }
 
 struct EditCase {
     std::string label;
     std::string keys; // typed at the first prompt; they leave "in.bin"
 };
-
-void PrintTo(const EditCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class EditedAnswer : public Binconv, public testing::WithParamInterface<EditCase> {};
 
@@ -396,7 +228,7 @@ TEST_P(EditedAnswer, IsTakenAsEdited)
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "N"));
 }
 
 const std::string left = "\033[D";
@@ -441,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"LeadBytesPastF4", "i\xF5\x80\x80\x80\xF7\xBF\xBF\xBFn.bin"},
         EditCase{"FiveByteForm", "in\xF8\x88\x80\x80\x80.bin"},
         EditCase{"SurrogateAndOverlongForms", "in\xED\xA0\x80\xC0\xAE\xE0\x80\xAE.bin"}),
-    [](const testing::TestParamInfo<EditCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 class KeysOutsideTheTable : public Binconv, public testing::WithParamInterface<EditCase> {};
 
@@ -456,7 +288,7 @@ TEST_P(KeysOutsideTheTable, BeepWhenPressed)
 
     EXPECT_TRUE(run.finished) << "no beep before the next key: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "N"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -468,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EditCase{"MouseReport", "\033[M !!"}, EditCase{"C1Control", "\xC2\x88"},
                     // Bytes that can begin no UTF-8 character are refused as they come.
                     EditCase{"LeadByteF5", "\xF5"}, EditCase{"StrayContinuationByte", "\x80"}),
-    [](const testing::TestParamInfo<EditCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 // The answers typed one at a prompt each: in.bin, the data name as the keys make it, out.bin.
 TerminalRun run_typing_data_name(const fs::path& work, const std::string& keys)
@@ -492,16 +324,14 @@ TEST_P(DataNameKeys, PutNoBlankIntoTheLine)
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "NAME"));
     EXPECT_FALSE(fs::exists(file("ME")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DataNameKeys,
                          testing::Values(EditCase{"Tab", "NA\tME"},
                                          EditCase{"QuotedInsertTab", "NA\x16\tME"}),
-                         [](const testing::TestParamInfo<EditCase>& param_info) {
-                             return param_info.param.label;
-                         });
+                         case_label);
 
 TEST_F(Binconv, AtATerminalCtrlDOnAnEmptyLineEndsTheInput)
 {
@@ -547,7 +377,7 @@ TEST_P(TypedAtATerminal, Utf8NamesReachTheAnswersWhole)
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
-    EXPECT_TRUE(read_file(file("caf\xC3\xA9.out")) == expected_out_file(in_file, data_name));
+    EXPECT_SAME_BYTES(read_file(file("caf\xC3\xA9.out")), expected_out_file(in_file, data_name));
     EXPECT_EQ(read_file(file("caf.out")), "unrelated");
 }
 
@@ -564,11 +394,6 @@ struct LocaleCase {
     const char* lang;
     bool editor; // whether the line editor starts
 };
-
-void PrintTo(const LocaleCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class UserLocale : public Binconv, public testing::WithParamInterface<LocaleCase> {};
 
@@ -588,8 +413,8 @@ TEST_P(UserLocale, DecidesWhetherTheEditorStarts)
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.screen.starts_with(paste_on), c.editor) << run.screen;
-    EXPECT_TRUE(read_file(file("out.bin")) ==
-                expected_out_file(c.editor ? "caf.bin's own bytes" : in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")),
+                      expected_out_file(c.editor ? "caf.bin's own bytes" : in_file, "N"));
 }
 
 // The locales named here are not installed on the test machines; where one is, the result is the
@@ -605,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"LcCtypeBeforeLang", nullptr, "de_DE.ISO-8859-1", "C.UTF-8", false},
         LocaleCase{"LcAllBeforeLcCtype", "C", "de_DE.ISO-8859-1", nullptr, true},
         LocaleCase{"EmptyLcAll", "", nullptr, "de_DE.ISO-8859-1", false}),
-    [](const testing::TestParamInfo<LocaleCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST_F(Binconv, AtATerminalTheCandidateListCannotActOnTheScreen)
 {
@@ -627,7 +452,7 @@ TEST_F(Binconv, AtATerminalTheCandidateListCannotActOnTheScreen)
     // Names that would act on the line are never offered, raw or escaped.
     for (const std::string chosen : {"\033[2J", "\033[31m", "\033]2;", "\u202E", "evil", "evt"})
         EXPECT_EQ(run.screen.find(chosen), std::string::npos) << run.screen;
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "N"));
 }
 
 // As in shells: a Tab that completes as far as the candidates agree, then a Tab that lists them.
@@ -642,7 +467,7 @@ TEST_F(Binconv, AtATerminalTheTabAfterAPartCompletedLists)
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "N"));
 }
 
 TEST_F(Binconv, AtATerminalANameWithABlankIsNeverCompleted)
@@ -656,7 +481,7 @@ TEST_F(Binconv, AtATerminalANameWithABlankIsNeverCompleted)
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
-    EXPECT_TRUE(read_file(file("wi.out")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("wi.out")), expected_out_file(in_file, "N"));
     EXPECT_EQ(read_file(file("with space.bin")), "kept");
     EXPECT_FALSE(fs::exists(file("with")));
 }
@@ -672,7 +497,7 @@ TEST_F(Binconv, AtATerminalUpRecallsTheInFileNameToConvertInPlace)
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
-    EXPECT_TRUE(read_file(file("in.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("in.bin")), expected_out_file(in_file, "N"));
 }
 
 // A key that ends Ctrl-R's search acts whole: End, an escape sequence, moves to the end of the
@@ -689,7 +514,7 @@ TEST_F(Binconv, AtATerminalASequenceEndsTheSearchWhole)
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
-    EXPECT_TRUE(read_file(file("in.bin.out")) == expected_out_file(in_file, "N")) << run.screen;
+    EXPECT_SAME_BYTES(read_file(file("in.bin.out")), expected_out_file(in_file, "N")) << run.screen;
 }
 
 // The caller's own terminal mode comes back exactly, however the tool ends.
@@ -698,11 +523,6 @@ struct ModeCase {
     std::vector<Step> steps;
     int status;
 };
-
-void PrintTo(const ModeCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class CallersMode : public Binconv, public testing::WithParamInterface<ModeCase> {};
 
@@ -731,21 +551,17 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"AfterCtrlD", {{"Input In-File Name:", "\x04"}}, 1},
         ModeCase{"AfterAFailure", {{"Input In-File Name:", "missing.bin\n"}}, 1},
         ModeCase{"AfterCtrlC", {{"Input In-File Name:", "in\x03"}}, 128 + SIGINT}),
-    [](const testing::TestParamInfo<ModeCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 // Opens a FIFO for writing once its reader has opened it, and writes the bytes.
 bool feed_fifo(const fs::path& fifo, const std::string& bytes)
 {
-    for (int i = 0; i < 10000; ++i) {
-        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-            const bool written =
-                write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-            return close(fd) == 0 && written;
-        }
-        usleep(1000);
-    }
-    return false;
+    int fd = -1;
+    if (!wait_until([&] { return (fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }))
+        return false;
+    const bool written =
+        write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return close(fd) == 0 && written;
 }
 
 // The terminal stays in the editor's mode between prompts: keys typed while the in-file is read
@@ -768,7 +584,7 @@ TEST_F(Binconv, AtATerminalKeysTypedWhileTheInFileIsReadShowOnceAtTheNextPrompt)
         << run.screen;
     EXPECT_EQ(run.screen.find("NAME"), run.screen.rfind("NAME")) << run.screen;
     EXPECT_EQ(run.screen.find("[D"), std::string::npos) << run.screen;
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "NAME"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "NAME"));
 }
 
 class ShownAsTyped : public Binconv, public testing::WithParamInterface<EditCase> {};
@@ -785,16 +601,16 @@ TEST_P(ShownAsTyped, OnTheScreenAndInTheAnswer)
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_NE(run.screen.find(edited("Input Data Name   :", GetParam().keys)), std::string::npos)
         << run.screen;
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, GetParam().keys));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, GetParam().keys));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AtATerminal, ShownAsTyped,
-    testing::Values(EditCase{"NewerThanTheCLibrary", "\xF0\x9F\xA9\xB7"},
-                    EditCase{"CombiningAccent", "cafe\xCC\x81"},
-                    EditCase{"ZwjSequence", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"},
-                    EditCase{"ByteOrderMark", "\xEF\xBB\xBFx"}),
-    [](const testing::TestParamInfo<EditCase>& param_info) { return param_info.param.label; });
+INSTANTIATE_TEST_SUITE_P(AtATerminal, ShownAsTyped,
+                         testing::Values(EditCase{"NewerThanTheCLibrary", "\xF0\x9F\xA9\xB7"},
+                                         EditCase{"CombiningAccent", "cafe\xCC\x81"},
+                                         EditCase{"ZwjSequence",
+                                                  "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9"},
+                                         EditCase{"ByteOrderMark", "\xEF\xBB\xBFx"}),
+                         case_label);
 
 // Ctrl-R searches by characters: one whose low byte is a control's (U+010D, 0x0D) is searched
 // for, and does not end the search.
@@ -810,7 +626,7 @@ TEST_F(Binconv, AtATerminalTheSearchTakesEveryCharacter)
 
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
-    EXPECT_TRUE(read_file(file("\xC4\x8D.bin.out")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("\xC4\x8D.bin.out")), expected_out_file(in_file, "N"));
 }
 
 TEST_F(Binconv, AtATerminalASignalEndsTheToolAloneAndRestoresTheTerminal)
@@ -840,149 +656,10 @@ TEST_F(Binconv, AtAnUnknownTerminalTheRunWorksQuietly)
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
     EXPECT_EQ(read_file(err), "");
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "N"));
 }
 
 // --- On a screen: what each row shows, as a person sees it ---
-
-// Runs a command and returns what it printed on standard output once it ended. The output is
-// not read to its end: a server that the command started keeps the pipe open.
-std::string output_of(const std::vector<std::string>& words)
-{
-    std::array<int, 2> ends{};
-    if (pipe2(ends.data(), O_NONBLOCK) != 0)
-        return {};
-    std::vector<char*> command;
-    command.reserve(words.size() + 1);
-    for (const std::string& word : words)
-        command.push_back(const_cast<char*>(word.c_str()));
-    command.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        if (dup2(ends[1], STDOUT_FILENO) >= 0 && dup2(null, STDIN_FILENO) >= 0 &&
-            dup2(null, STDERR_FILENO) >= 0 && close(ends[1]) == 0 && close(ends[0]) == 0)
-            execv(command[0], command.data());
-        _exit(127);
-    }
-    close(ends[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    std::string printed;
-    std::array<char, 4096> buffer{};
-    ssize_t n = 0;
-    while ((n = read(ends[0], buffer.data(), buffer.size())) > 0)
-        printed.append(buffer.data(), static_cast<std::size_t>(n));
-    close(ends[0]);
-    return printed;
-}
-
-const fs::path tmux_path = "/usr/bin/tmux";
-const fs::path bash_path = "/bin/bash";
-constexpr int window_rows = 12;
-
-// The tool in a tmux window on a server of the test's own (its own socket, no configuration),
-// started from an interactive bash as a person starts it, below a line that the shell wrote.
-class OnAScreen : public Binconv {
-protected:
-    void SetUp() override
-    {
-        Binconv::SetUp();
-        if (!fs::exists(tmux_path) || !fs::exists(bash_path))
-            GTEST_SKIP() << "needs tmux and bash (apt-get install tmux)";
-        socket_ = root_ / "tmux";
-        std::string start = "cd '" + work_.string() + R"('; printf '\033[H\033[2JABOVE\n'; exec)";
-        for (const std::string& word : tool_command(BINCONV_PATH))
-            start += " '" + word + "'";
-        write_file(root_ / "start.sh", start + "\n");
-    }
-
-    void TearDown() override
-    {
-        if (!socket_.empty())
-            static_cast<void>(tmux({"kill-server"}));
-        Binconv::TearDown();
-    }
-
-    [[nodiscard]] std::string tmux(const std::vector<std::string>& arguments) const
-    {
-        std::vector<std::string> words = {tmux_path, "-S", socket_, "-f", "/dev/null"};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        return output_of(words);
-    }
-
-    // Starts the tool in a window of the width and waits for its first prompt. What the shell
-    // showed before is cleared, scrollback included, so that the window holds only the line
-    // "ABOVE" and the tool's.
-    bool start(int width)
-    {
-        static_cast<void>(tmux({"new-session", "-d", "-x", std::to_string(width), "-y",
-                                std::to_string(window_rows), "-c", root_, "env", "PS1=$ ",
-                                bash_path, "--norc", "--noprofile", "-i"}));
-        static_cast<void>(tmux({"send-keys", "-l", "sh start.sh"}));
-        static_cast<void>(tmux({"send-keys", "Enter"}));
-        const bool started =
-            wait_for([this] { return rows(false)[1].starts_with("Input In-File Name:"); });
-        static_cast<void>(tmux({"clear-history"}));
-        return started;
-    }
-
-    // Each row of the window, its trailing blanks left out: from the first row of its scrollback
-    // on, or only those shown.
-    [[nodiscard]] std::vector<std::string> rows(bool scrollback = true) const
-    {
-        std::vector<std::string> shown(window_rows);
-        std::istringstream captured(tmux({"capture-pane", "-p", "-S", scrollback ? "-" : "0"}));
-        for (std::string& row : shown)
-            std::getline(captured, row);
-        return shown;
-    }
-
-    [[nodiscard]] std::string cursor() const
-    {
-        return tmux({"display", "-p", "#{cursor_x},#{cursor_y}"});
-    }
-
-    // Whether the terminal itself has the width: tmux may give it after it has passed on keys sent
-    // after the resize, and the tool learns of a resize from the terminal alone.
-    [[nodiscard]] bool terminal_width_is(const std::string& width) const
-    {
-        std::string tty = tmux({"display", "-p", "#{pane_tty}"});
-        tty.erase(tty.find_last_not_of('\n') + 1);
-        const int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        winsize size{};
-        const bool known = fd >= 0 && ioctl(fd, TIOCGWINSZ, &size) == 0;
-        if (fd >= 0)
-            close(fd);
-        return known && std::to_string(size.ws_col) == width;
-    }
-
-    // Resizes the window, and waits until the terminal has the new width.
-    [[nodiscard]] bool resize(const std::string& width) const
-    {
-        static_cast<void>(tmux({"resize-window", "-x", width, "-y", std::to_string(window_rows)}));
-        return wait_for([&] { return terminal_width_is(width); });
-    }
-
-    // The tool, started by the window's shell.
-    [[nodiscard]] pid_t tool() const
-    {
-        return tool_pid(static_cast<pid_t>(std::stol(tmux({"display", "-p", "#{pane_pid}"}))),
-                        true);
-    }
-
-    template <typename Done> static bool wait_for(Done done)
-    {
-        for (int i = 0; i < 500; ++i) {
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    fs::path socket_;
-};
 
 const std::string answer_typed = std::string(60, 'a') + std::string(60, 'b');
 
@@ -993,11 +670,6 @@ struct ScreenCase {
     std::string cursor;
     int signal = 0; // then sent to the tool
 };
-
-void PrintTo(const ScreenCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class ScreenRows : public OnAScreen, public testing::WithParamInterface<ScreenCase> {
 protected:
@@ -1017,11 +689,11 @@ TEST_P(ScreenRows, ShowTheAnswerWholeInItsPlace)
 {
     ASSERT_TRUE(start(60)) << "no prompt";
     static_cast<void>(tmux({"send-keys", "-l", answer_typed}));
-    ASSERT_TRUE(wait_for([this] { return rows()[3] == std::string(19, 'b'); }));
+    ASSERT_TRUE(wait_until([this] { return rows()[3] == std::string(19, 'b'); }));
     // "wait-cursor" waits until the tool has drawn the keys before: the cursor is at the place.
     for (const std::vector<std::string>& command : GetParam().after) {
         if (command.front() == "wait-cursor")
-            ASSERT_TRUE(wait_for([&] { return cursor() == command.back() + "\n"; })) << cursor();
+            ASSERT_TRUE(wait_until([&] { return cursor() == command.back() + "\n"; })) << cursor();
         else if (command.front() == "resize-window")
             ASSERT_TRUE(resize(command[2]));
         else
@@ -1029,11 +701,11 @@ TEST_P(ScreenRows, ShowTheAnswerWholeInItsPlace)
     }
     // A signal is sent once the keys before it have moved the cursor to the start of the line.
     if (GetParam().signal != 0) {
-        ASSERT_TRUE(wait_for([this] { return cursor() == "19,1\n"; }));
+        ASSERT_TRUE(wait_until([this] { return cursor() == "19,1\n"; }));
         ASSERT_EQ(kill(tool(), GetParam().signal), 0);
     }
 
-    EXPECT_TRUE(wait_for([this] { return rows() == expected_rows(); }));
+    EXPECT_TRUE(wait_until([this] { return rows() == expected_rows(); }));
     EXPECT_EQ(rows(), expected_rows());
     EXPECT_EQ(cursor(), GetParam().cursor + "\n");
 }
@@ -1084,7 +756,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"ABOVE", first_row, second_row, std::string(19, 'b'), "Terminated", "$"},
                    "2,5",
                    SIGTERM}),
-    [](const testing::TestParamInfo<ScreenCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 } // namespace
 
@@ -1109,7 +781,7 @@ TEST_F(OnAScreen, AMarkThatCombinesStaysWithItsBase)
     static_cast<void>(tmux({"send-keys", "-l", "X"}));
 
     const std::string expected = "Input In-File Name:cafXe\xCC\x81.bin";
-    EXPECT_TRUE(wait_for([&] { return rows(false)[1] == expected; })) << rows(false)[1];
+    EXPECT_TRUE(wait_until([&] { return rows(false)[1] == expected; })) << rows(false)[1];
     EXPECT_EQ(cursor(), "23,1\n");
 }
 
@@ -1119,15 +791,15 @@ TEST_F(OnAScreen, AfterStopBackgroundAndForegroundTheLineIsDrawnOnce)
 {
     ASSERT_TRUE(start(60)) << "no prompt";
     static_cast<void>(tmux({"send-keys", "-l", "abc"}));
-    ASSERT_TRUE(wait_for([this] { return rows(false)[1] == "Input In-File Name:abc"; }));
+    ASSERT_TRUE(wait_until([this] { return rows(false)[1] == "Input In-File Name:abc"; }));
     static_cast<void>(tmux({"send-keys", "C-z"}));
-    ASSERT_TRUE(wait_for([this] { return rows(false)[3] == "$"; })) << rows(false)[3];
+    ASSERT_TRUE(wait_until([this] { return rows(false)[3] == "$"; })) << rows(false)[3];
     static_cast<void>(tmux({"send-keys", "-l", "bg"}));
     static_cast<void>(tmux({"send-keys", "Enter"}));
-    ASSERT_TRUE(wait_for([this] { return rows(false)[5] == "$"; })) << rows(false)[5];
+    ASSERT_TRUE(wait_until([this] { return rows(false)[5] == "$"; })) << rows(false)[5];
     static_cast<void>(tmux({"send-keys", "-l", "fg"}));
     static_cast<void>(tmux({"send-keys", "Enter"}));
-    ASSERT_TRUE(wait_for([this] { return rows(false)[7] == "Input In-File Name:abc"; }))
+    ASSERT_TRUE(wait_until([this] { return rows(false)[7] == "Input In-File Name:abc"; }))
         << rows(false)[7];
     static_cast<void>(tmux({"send-keys", "-l", "d"}));
 
@@ -1143,7 +815,7 @@ TEST_F(OnAScreen, AfterStopBackgroundAndForegroundTheLineIsDrawnOnce)
                                                "",
                                                "",
                                                ""};
-    EXPECT_TRUE(wait_for([&] { return rows(false) == expected; }));
+    EXPECT_TRUE(wait_until([&] { return rows(false) == expected; }));
     EXPECT_EQ(rows(false), expected);
     EXPECT_EQ(cursor(), "23,7\n");
 }
@@ -1164,14 +836,14 @@ TEST_F(OnAScreen, AHangUpWhileInTheBackgroundEndsTheTool)
     const pid_t pid = tool();
     ASSERT_GT(pid, 0);
     static_cast<void>(tmux({"send-keys", "C-z"}));
-    ASSERT_TRUE(wait_for([this] { return rows(false)[3] == "$"; })) << rows(false)[3];
+    ASSERT_TRUE(wait_until([this] { return rows(false)[3] == "$"; })) << rows(false)[3];
     static_cast<void>(tmux({"send-keys", "-l", "bg; disown -h %1"}));
     static_cast<void>(tmux({"send-keys", "Enter"}));
-    ASSERT_TRUE(wait_for([this] { return rows(false)[5] == "$"; })) << rows(false)[5];
+    ASSERT_TRUE(wait_until([this] { return rows(false)[5] == "$"; })) << rows(false)[5];
     static_cast<void>(tmux({"kill-server"}));
     socket_.clear();
 
-    EXPECT_TRUE(wait_for([pid] { return has_ended(pid); })) << "the tool still runs";
+    EXPECT_TRUE(wait_until([pid] { return has_ended(pid); })) << "the tool still runs";
     if (!has_ended(pid))
         kill(pid, SIGKILL);
 }
@@ -1185,24 +857,24 @@ TEST_F(OnAScreen, ALongListAsksAndPages)
     ASSERT_TRUE(start(40)) << "no prompt";
     static_cast<void>(tmux({"send-keys", "-l", "f\t\t"}));
     const std::string question = "Display all 200 possibilities? (y or n)";
-    ASSERT_TRUE(wait_for([&] { return rows(false)[2] == question; })) << rows(false)[2];
+    ASSERT_TRUE(wait_until([&] { return rows(false)[2] == question; })) << rows(false)[2];
     ASSERT_TRUE(resize("50"));
-    ASSERT_TRUE(wait_for([&] { return cursor() == "39,2\n" && rows(false)[2] == question; }))
+    ASSERT_TRUE(wait_until([&] { return cursor() == "39,2\n" && rows(false)[2] == question; }))
         << cursor() << rows(false)[2];
     // Another key than y, n, Space or q beeps, and the question stays.
     static_cast<void>(tmux({"send-keys", "-l", "xy"}));
-    ASSERT_TRUE(wait_for([this] { return rows(false)[window_rows - 1] == "--More--"; }));
+    ASSERT_TRUE(wait_until([this] { return rows(false)[window_rows - 1] == "--More--"; }));
     // Listed in the window's new width, 50 columns: 7 names a row, 29 rows; 11 rows a page.
     EXPECT_EQ(rows(false)[window_rows - 2], "f1010  f1039  f1068  f1097  f1126  f1155  f1184");
     static_cast<void>(tmux({"send-keys", "Space"}));
-    ASSERT_TRUE(wait_for([this] {
+    ASSERT_TRUE(wait_until([this] {
         return rows(false)[window_rows - 2].starts_with("f1021") &&
                rows(false)[window_rows - 1] == "--More--";
     })) << rows(false)[window_rows - 2];
     static_cast<void>(tmux({"send-keys", "Enter"}));
-    ASSERT_TRUE(wait_for([this] { return rows(false)[window_rows - 2].starts_with("f1022"); }));
+    ASSERT_TRUE(wait_until([this] { return rows(false)[window_rows - 2].starts_with("f1022"); }));
     static_cast<void>(tmux({"send-keys", "-l", "q"}));
-    EXPECT_TRUE(wait_for([this] {
+    EXPECT_TRUE(wait_until([this] {
         return rows(false)[window_rows - 2].starts_with("f1022") &&
                rows(false)[window_rows - 1] == "Input In-File Name:f1";
     })) << rows(false)[window_rows - 1];
@@ -1223,14 +895,14 @@ TEST_F(OnAScreen, NarrowerWithWideCharactersLeavesNoCopy)
     const std::string wide = "\xE6\x96\x87";
     ASSERT_TRUE(start(60)) << "no prompt";
     static_cast<void>(tmux({"send-keys", "-l", repeated(wide, 30)}));
-    ASSERT_TRUE(wait_for([&] { return rows()[2] == repeated(wide, 10); })) << rows()[2];
+    ASSERT_TRUE(wait_until([&] { return rows()[2] == repeated(wide, 10); })) << rows()[2];
     ASSERT_TRUE(resize("41"));
     static_cast<void>(tmux({"send-keys", "-l", "c"}));
 
     std::vector<std::string> expected = {"ABOVE", "Input In-File Name:" + repeated(wide, 11),
                                          repeated(wide, 19) + "c"};
     expected.resize(window_rows);
-    EXPECT_TRUE(wait_for([&] { return rows() == expected; }));
+    EXPECT_TRUE(wait_until([&] { return rows() == expected; }));
     EXPECT_EQ(rows(), expected);
     EXPECT_EQ(cursor(), "39,2\n");
 }
@@ -1241,11 +913,11 @@ TEST_F(OnAScreen, ALineTallerThanTheWindowKeepsTheCursorInSight)
 {
     ASSERT_TRUE(start(20)) << "no prompt";
     static_cast<void>(tmux({"send-keys", "-l", std::string(300, 'a')}));
-    ASSERT_TRUE(wait_for([this] { return cursor() == "19,11\n"; })) << cursor();
+    ASSERT_TRUE(wait_until([this] { return cursor() == "19,11\n"; })) << cursor();
     static_cast<void>(tmux({"send-keys", "Home"}));
     static_cast<void>(tmux({"send-keys", "-l", "X"}));
 
-    EXPECT_TRUE(wait_for([this] {
+    EXPECT_TRUE(wait_until([this] {
         const std::vector<std::string> shown = rows(false);
         const std::size_t row = row_showing(shown, "Input In-File Name:X");
         return row < shown.size() && cursor() == "0," + std::to_string(row + 1) + "\n";

@@ -2,8 +2,11 @@
 #include <string>
 
 #include "tool_test.h"
+#include "case_label_test_support.h"
 
 namespace {
+
+using ::PrintTo;
 
 // --- Conversions that work ---
 
@@ -14,11 +17,6 @@ struct SizeCase {
     std::size_t out_size;
     std::string warning;
 };
-
-void PrintTo(const SizeCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class Converts : public Binconv, public testing::WithParamInterface<SizeCase> {};
 
@@ -35,8 +33,8 @@ TEST_P(Converts, WritesTheOutFileByteForByte)
     EXPECT_EQ(r.err, c.warning);
     const std::string out_file = read_file(file("out.bin"));
     EXPECT_EQ(out_file.size(), c.out_size);
-    EXPECT_TRUE(out_file == expected_out_file(in_file, c.data_name));
-    EXPECT_EQ(read_file(file("in.bin")), in_file);
+    EXPECT_SAME_BYTES(out_file, expected_out_file(in_file, c.data_name));
+    EXPECT_SAME_BYTES(read_file(file("in.bin")), in_file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                              message("warning: using only the first 65536 bytes of in-file "
                                      "'in.bin'",
                                      "it is longer than 65536 bytes")}),
-    [](const testing::TestParamInfo<SizeCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST_F(Binconv, SmallFixtureMatchesItsLayout)
 {
@@ -62,7 +60,7 @@ TEST_F(Binconv, SmallFixtureMatchesItsLayout)
                          24);
     expected += std::string(97, '\0');
     expected += std::string("\x10\x11\x12\x13\x14\x15\x16PAY", 10);
-    EXPECT_TRUE(read_file(file("out.bin")) == expected);
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected);
 }
 
 TEST_F(Binconv, SameInFileAndOutFileIsReplacedByItsConversion)
@@ -74,7 +72,7 @@ TEST_F(Binconv, SameInFileAndOutFileIsReplacedByItsConversion)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("data.bin")) == expected_out_file(in_file, "NAME"));
+    EXPECT_SAME_BYTES(read_file(file("data.bin")), expected_out_file(in_file, "NAME"));
     EXPECT_EQ(snapshot(work_).size(), 1U) << "no temporary file may be left";
 }
 
@@ -86,7 +84,7 @@ TEST_F(Binconv, LongerExistingOutFileIsCutToTheNewContent)
 
     ASSERT_EQ(run("in.bin N out.bin").status, 0);
 
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "N"));
 }
 
 TEST_F(Binconv, ArgumentsAreIgnored)
@@ -100,7 +98,7 @@ TEST_F(Binconv, ArgumentsAreIgnored)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, prompts());
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "N"));
     EXPECT_FALSE(fs::exists(file("other.bin")));
 }
 
@@ -112,7 +110,7 @@ TEST_F(Binconv, DataNameWithAZeroByteIsCopiedAsItIs)
 
     ASSERT_EQ(run("in.bin\n" + name + "\nout.bin\n").status, 0);
 
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, name));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, name));
 }
 
 TEST_P(Refuses, ReportsAndChangesNothing)
@@ -180,6 +178,6 @@ INSTANTIATE_TEST_SUITE_P(
                             "longer than 255 bytes")},
         FailureCase{"OutFileNameWithAZeroByte", std::string("in.bin N out\0.bin\n", 18), prompts(),
                     message("cannot use out-file name 'out\\x00.bin'", "it holds a 0 byte")}),
-    [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 } // namespace

@@ -8,11 +8,14 @@
 #include <thread>
 
 #include "tool_test.h"
+#include "case_label_test_support.h"
 
 // The system's text for an error, as the tool gives it.
 std::string system_message(unsigned long error);
 
 namespace {
+
+using ::PrintTo;
 
 TEST_F(Binconv, EveryByteValueIsCarriedAsItIs)
 {
@@ -27,8 +30,8 @@ TEST_F(Binconv, EveryByteValueIsCarriedAsItIs)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, data_name));
-    EXPECT_TRUE(read_file(file("in.bin")) == in_file);
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, data_name));
+    EXPECT_SAME_BYTES(read_file(file("in.bin")), in_file);
 }
 
 struct NameCase {
@@ -37,11 +40,6 @@ struct NameCase {
     std::string out_name;
     std::string out_file; // where the out-file lands, with '/'
 };
-
-void PrintTo(const NameCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class Names : public Binconv, public testing::WithParamInterface<NameCase> {};
 
@@ -57,7 +55,7 @@ TEST_P(Names, OpenTheFileOfThatName)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file(c.out_file)) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file(c.out_file)), expected_out_file(in_file, "N"));
     EXPECT_EQ(GetFileAttributesW(file(c.out_file).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0U)
         << "the temporary file is hidden, its out-file is not";
     EXPECT_EQ(snapshot(work_).size(), 4U) << "no temporary file may be left";
@@ -70,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"Backslashes", "sub\\in.bin", "sub\\out.bin", "sub/out.bin"},
                     NameCase{"Slashes", "sub/in.bin", "sub/out.bin", "sub/out.bin"},
                     NameCase{"UpAFolder", "sub\\in.bin", "sub\\..\\x.out", "x.out"}),
-    [](const testing::TestParamInfo<NameCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST_F(Binconv, AbsoluteNameWithADriveLetter)
 {
@@ -83,7 +81,7 @@ TEST_F(Binconv, AbsoluteNameWithADriveLetter)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("abs.out")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("abs.out")), expected_out_file(in_file, "N"));
 }
 
 TEST_F(Binconv, DeviceNameIsWrittenThroughAndNothingIsCreated)
@@ -106,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 message("cannot open in-file '.'", "it is a folder")},
                     FailureCase{"OutFileIsADriveRoot", "in.bin N C:\\\n", prompts(),
                                 message("cannot open out-file 'C:\\'", "it is a folder")}),
-    [](const testing::TestParamInfo<FailureCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST_F(Binconv, ReadOnlyOutFileIsRefusedAndLeftAlone)
 {
@@ -147,11 +145,6 @@ struct AnswersCase {
     std::string out_name; // UTF-8
 };
 
-void PrintTo(const AnswersCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
 class WindowsAnswers : public Binconv, public testing::WithParamInterface<AnswersCase> {};
 
 TEST_P(WindowsAnswers, NameTheFilesTyped)
@@ -164,7 +157,7 @@ TEST_P(WindowsAnswers, NameTheFilesTyped)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file(c.out_name)) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file(c.out_name)), expected_out_file(in_file, "N"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\xF0\x9F\x98\x80.out"},
         AnswersCase{"Utf16BigEndian", "caf\xC3\xA9.bin",
                     utf16_with_mark(L"caf\u00E9.bin N caf\u00E9.out", false), "caf\xC3\xA9.out"}),
-    [](const testing::TestParamInfo<AnswersCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST_F(Binconv, NamesCopiedAsPathsLoseTheirQuotes)
 {
@@ -192,7 +185,7 @@ TEST_F(Binconv, NamesCopiedAsPathsLoseTheirQuotes)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "\"N\""))
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "\"N\""))
         << "a data name is stored as typed";
 }
 
@@ -263,7 +256,7 @@ TEST_F(Binconv, HiddenOutFileIsReplacedAndStaysHidden)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("h.out")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("h.out")), expected_out_file(in_file, "N"));
     EXPECT_NE(GetFileAttributesW(file("h.out").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0U);
     SetFileAttributesW(file("h.out").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
@@ -326,7 +319,7 @@ TEST_F(Binconv, OutFileHeldForAMomentIsReplacedOnceLetGo)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "N"));
     EXPECT_TRUE(seen_hidden) << "the temporary file is hidden while it waits";
     EXPECT_EQ(GetFileAttributesW(file("out.bin").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0U);
     EXPECT_EQ(snapshot(work_).size(), 2U) << "no temporary file or old content may be left";
@@ -404,7 +397,7 @@ TEST_F(Binconv, OutFileHeldForReadingForAMomentIsConvertedOnceLetGo)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(file("out.bin")) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(file("out.bin")), expected_out_file(in_file, "N"));
     EXPECT_EQ(snapshot(work_).size(), 2U) << "no temporary file or old content may be left";
 }
 
@@ -443,7 +436,7 @@ TEST_F(Binconv, OutFileNearMaxPathIsReplaced)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(read_file(out_name) == expected_out_file(in_file, "N"));
+    EXPECT_SAME_BYTES(read_file(out_name), expected_out_file(in_file, "N"));
     EXPECT_EQ(snapshot(work_).size(), 3U) << "no temporary file or old content may be left";
 }
 

@@ -9,8 +9,11 @@
 #include "console.h"
 #include "report.h"
 #include "shown_name.h"
+#include "case_label_test_support.h"
 
 namespace {
+
+using ::PrintTo;
 
 using Answers = std::vector<std::optional<std::string>>;
 
@@ -19,11 +22,6 @@ struct WordCase {
     std::string input;
     Answers answers;
 };
-
-void PrintTo(const WordCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 // Asks as many questions as the case expects answers, on an input from a file, and checks that each
 // prompt and its "\n" were written however the answer came out.
@@ -81,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"LongWordIsReadToItsEnd",
                  long_word + " next",
                  {long_word.substr(0, answer_capacity), "next"}}),
-    [](const testing::TestParamInfo<WordCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 // Answers to as many questions as given, from an input that may start with a byte-order mark,
 // up to the first failure, which is given instead.
@@ -131,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WordCase{"CutMark", "\xEF\xBB", {"\xEF\xBB", std::nullopt}},
                     WordCase{"HighByteAlone", "\xFF", {"\xFF", std::nullopt}},
                     WordCase{"HighByteThenBlank", "\xFE a", {"\xFE", "a"}}),
-    [](const testing::TestParamInfo<WordCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 // "café.bin 日本 😀\r\n" as UTF-16 in either byte order, as Windows editors save it.
 std::string utf16(bool little_endian)
@@ -153,9 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Utf16, AskWordAfterAMark,
                          testing::Values(WordCase{"LittleEndian", utf16(true), utf16_answers},
                                          WordCase{"BigEndian", utf16(false), utf16_answers},
                                          WordCase{"MarkAlone", "\xFF\xFE", {std::nullopt}}),
-                         [](const testing::TestParamInfo<WordCase>& param_info) {
-                             return param_info.param.label;
-                         });
+                         case_label);
 
 TEST(AnswerReader, RefusesWhatIsNotUtf16)
 {

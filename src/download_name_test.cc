@@ -1,3 +1,4 @@
+#include "case_label_test_support.h"
 #include "download_name.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,8 @@
 #include <string>
 
 namespace {
+
+using ::PrintTo;
 
 struct FaultCase {
     std::string label;
@@ -65,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"DeviceAnyCase", "Prn.bin", "it names the Windows device PRN"},
         FaultCase{"DeviceWithBlanksAndDots", "CON ..out", "it names the Windows device CON"},
         FaultCase{"NoDevice", "COM10.out", ""}),
-    [](const testing::TestParamInfo<FaultCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST(ShownNameFault, NamesTheFirstCharacterShownOtherwise)
 {

@@ -1,4 +1,5 @@
 #include "key_decoder.h"
+#include "case_label_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 #include <vector>
 
 namespace {
+
+using ::PrintTo;
 
 // Each key as "kind" or "kind:text", "p" before a pasted one.
 std::string describe(const key& k)
@@ -116,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "b\xC2\x9B"
                     "c\033[201~"},
                    keys{"ptext:abc"}}),
-    [](const testing::TestParamInfo<DecodeCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 // After the wait: Esc alone is the key Esc, one at a time; a sequence begun and never ended
 // (Alt-[) is refused whole, so that the next key is not taken as its end.

@@ -1,4 +1,5 @@
 #include "line_model.h"
+#include "case_label_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <vector>
 
 namespace {
+
+using ::PrintTo;
 
 key typed(const std::string& text)
 {
@@ -95,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                   pressed(key_kind::tab)},
                  "ab",
                  2}),
-    [](const testing::TestParamInfo<EditCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST(LineModelOutcome, SaysWhatTheEditorDoes)
 {

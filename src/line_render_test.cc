@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "unicode_text.h"
+#include "case_label_test_support.h"
 
 namespace {
+
+using ::PrintTo;
 
 // A terminal as far as the editor drives it: characters written with auto-wrap (a wide one that
 // does not fit the row goes to the next), scrolling at the bottom, CR, and CSI A B C D J K.
@@ -197,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Xabcdefghi", 1, rows{"P>Xa", "bcde"}, 0, 3}}},
         RenderCase{
             "ControlsShownEscaped", 20, 3, {{"a\u202Eb", 5, rows{"P>a\\xE2\\x80\\xAEb"}, 0, 16}}}),
-    [](const testing::TestParamInfo<RenderCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST(Redraw, TypingAtTheEndWritesOnlyWhatWasTyped)
 {

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "conversion.h"
+#include "case_label_test_support.h"
 
 namespace {
+
+using ::PrintTo;
 
 // An out-file as the tool writes it: the in-file's bytes 0x10, 0x11, ... converted with the data
 // name, so that every carried byte differs from its neighbours.
@@ -61,11 +64,6 @@ struct BrokenCase {
     std::string found;
     std::string should_be;
 };
-
-void PrintTo(const BrokenCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class BrokenOutFile : public testing::TestWithParam<BrokenCase> {};
 
@@ -123,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                        out[120] = 2;
                    },
                    "Zero area (24 to 120)", "2 bytes not 0, the first at 30", "all 0"}),
-    [](const testing::TestParamInfo<BrokenCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST(CheckOutFile, NamesEveryWrongFieldInItsSummary)
 {

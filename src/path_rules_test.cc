@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "case_label_test_support.h"
 #include "path_rules.h"
 
 namespace {
+
+using ::PrintTo;
 
 struct ComponentsCase {
     std::string label;
@@ -41,9 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ComponentsCase{"TrailingSlashNamesTheFolder", "a/b/", {"a", "b", "."}},
                     ComponentsCase{"RepeatedSlashes", "a//b///c", {"a", "b", "c"}},
                     ComponentsCase{"DotsKept", "./a/../b", {".", "a", "..", "b"}}),
-    [](const testing::TestParamInfo<ComponentsCase>& param_info) {
-        return param_info.param.label;
-    });
+    case_label);
 
 TEST(DescriptorNumber, TakesOnlyTheSystemsSpelling)
 {

@@ -3,8 +3,11 @@
 #include <string>
 
 #include "replace_step.h"
+#include "case_label_test_support.h"
 
 namespace {
+
+using ::PrintTo;
 
 struct StepCase {
     std::string label;
@@ -12,11 +15,6 @@ struct StepCase {
     unsigned tried;
     replace_step step;
 };
-
-void PrintTo(const StepCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class StepAfterReplaceFailed : public testing::TestWithParam<StepCase> {};
 
@@ -53,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                  replace_step::give_up},
         StepCase{"DiskFull", 112, 0, replace_step::give_up},
         StepCase{"FileNotFound", 2, 0, replace_step::give_up}),
-    [](const testing::TestParamInfo<StepCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST(WorthAnotherTry, OnlyWhileAnotherProgramHoldsTheFileForAboutASecond)
 {

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "report.h"
+#include "case_label_test_support.h"
 
 namespace {
+
+using ::PrintTo;
 
 // g++ says so by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)

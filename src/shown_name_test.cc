@@ -1,3 +1,4 @@
+#include "case_label_test_support.h"
 #include "shown_name.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 #include <string>
 
 namespace {
+
+using ::PrintTo;
 
 struct ShownCase {
     std::string label;
@@ -58,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "\xFF\xC3(\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xE6\x97",
                               "\\xFF\\xC3(\\xC0\\xAF\\xED\\xA0\\x80\\xF4\\x90\\x80"
                               "\\x80\\xE6\\x97"}),
-    [](const testing::TestParamInfo<ShownCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 // Where the page's checks find the first character that it would show otherwise than typed.
 TEST(FirstShownOtherwise, FindsTheFirstByteThatShownNameEscapes)

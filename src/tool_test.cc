@@ -1,9 +1,13 @@
 #include "tool_test.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string_view>
+#include <thread>
 
 std::vector<std::string> tool_command(const std::string& tool)
 {
@@ -50,6 +54,54 @@ std::string sample_bytes(std::size_t size, unsigned seed)
         b = static_cast<char>(state >> 16U);
     }
     return bytes;
+}
+
+namespace {
+
+// The byte at the offset in hex, or that the bytes end before it.
+std::string byte_at(const std::string& bytes, std::size_t offset)
+{
+    if (offset >= bytes.size())
+        return "the end";
+    std::ostringstream hex;
+    hex << "0x" << std::uppercase << std::hex << std::setw(2) << std::setfill('0')
+        << static_cast<unsigned>(static_cast<unsigned char>(bytes[offset]));
+    return hex.str();
+}
+
+} // namespace
+
+testing::AssertionResult same_bytes(const char* actual_text, const char* expected_text,
+                                    const std::string& actual, const std::string& expected)
+{
+    const auto differ =
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    if (differ.first == actual.end() && differ.second == expected.end())
+        return testing::AssertionSuccess();
+    const auto offset = static_cast<std::size_t>(differ.first - actual.begin());
+    return testing::AssertionFailure()
+           << actual_text << " and " << expected_text << " differ first at offset " << offset
+           << ": " << byte_at(actual, offset) << " against " << byte_at(expected, offset)
+           << "; lengths " << actual.size() << " and " << expected.size();
+}
+
+std::chrono::steady_clock::time_point deadline_from_now(std::chrono::milliseconds wait)
+{
+    return std::chrono::steady_clock::now() + wait;
+}
+
+bool wait_until(const std::function<bool()>& holds, std::chrono::steady_clock::time_point deadline)
+{
+    // Short enough that a test hardly waits longer than the state takes, long enough that the
+    // looking (a tmux client, a read of /proc) leaves the machine to what is looked at.
+    constexpr std::chrono::milliseconds between_looks{5};
+    for (;;) {
+        if (holds())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(between_looks);
+    }
 }
 
 // 0x01, the name field, 0D 00 0D, the payload length, source-header bytes 1 2 5 6, zeros, the

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "case_label_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -95,6 +98,27 @@ void write_file(const fs::path& path, const std::string& bytes);
 // Bytes that differ from their neighbours, so that a shifted or reordered copy shows.
 std::string sample_bytes(std::size_t size, unsigned seed = 1);
 
+// Whether two byte strings are the same; where they are not, the message names the first offset
+// at which they differ, the byte each has there (in hex, or that it has ended) and both lengths,
+// rather than printing kilobytes of binary.
+testing::AssertionResult same_bytes(const char* actual_text, const char* expected_text,
+                                    const std::string& actual, const std::string& expected);
+
+#define EXPECT_SAME_BYTES(actual, expected) EXPECT_PRED_FORMAT2(same_bytes, actual, expected)
+#define ASSERT_SAME_BYTES(actual, expected) ASSERT_PRED_FORMAT2(same_bytes, actual, expected)
+
+// How long a test waits for a state before it gives up: long enough for a loaded two-core
+// machine and for qemu, and only ever spent when the state never comes.
+constexpr std::chrono::seconds state_timeout{10};
+
+// The moment after which a wait begun now gives up.
+std::chrono::steady_clock::time_point
+deadline_from_now(std::chrono::milliseconds wait = state_timeout);
+
+// Whether the state holds before the deadline: it is looked at again and again until then.
+bool wait_until(const std::function<bool()>& holds,
+                std::chrono::steady_clock::time_point deadline = deadline_from_now());
+
 // The out-file written out by hand from its layout.
 std::string expected_out_file(const std::string& in_file, const std::string& data_name);
 
@@ -130,10 +154,5 @@ struct FailureCase {
     std::string out;
     std::string err;
 };
-
-inline void PrintTo(const FailureCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
 
 class Refuses : public Binconv, public testing::WithParamInterface<FailureCase> {};

@@ -1,3 +1,4 @@
+#include "case_label_test_support.h"
 #include "utf8.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,8 @@
 #include <string>
 
 namespace {
+
+using ::PrintTo;
 
 struct DecodeCase {
     std::string label;
@@ -47,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"PastLargest", "\xF4\x90\x80\x80", 0, 0},
                     DecodeCase{"NoLead", "\xFF", 0, 0}, DecodeCase{"CutShort", "\xE6\x97", 0, 0},
                     DecodeCase{"ContinuationMissing", "\xE6(\xA5", 0, 0}),
-    [](const testing::TestParamInfo<DecodeCase>& param_info) { return param_info.param.label; });
+    case_label);
 
 TEST(AppendUtf8, WritesWhatDecodeReadsAtEachLengthsEdges)
 {
