@@ -641,6 +641,10 @@ std::optional<std::string> edit_line(std::string_view prompt, bool complete_name
             write_terminal(beep_sound);
         if (result.outcome == key_outcome::list)
             list_candidates(session, result.listed);
+        if (result.outcome == key_outcome::clear_screen) {
+            session.drawn = layout_of(session);
+            write_terminal(redraw_at_top(session.drawn));
+        }
         if (result.outcome == key_outcome::done) {
             move_past_line(session);
             write_terminal(line_end);
