@@ -425,8 +425,8 @@ key_result apply_key(line_state& line, const key& pressed, const std::vector<std
     const std::string before = line.text;
     const std::size_t cursor = line.cursor;
     const std::size_t recalled = line.recalled;
-    const key_result result = line.searching ? search_key(line, pressed, answers)
-                                             : act_on_key(line, pressed, answers, names);
+    key_result result = line.searching ? search_key(line, pressed, answers)
+                                       : act_on_key(line, pressed, answers, names);
     line.last_key_killed = is_kill(pressed.kind);
     if (line.recalled != recalled) {
         // An answer recalled is a line of its own: the changes to the one before are dropped.
