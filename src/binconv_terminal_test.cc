@@ -256,10 +256,19 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"RxvtCtrlDelete", "junk in.bin\033[H\033[3^"},
         // Ctrl-W deletes back to the blank before the cursor, whatever the characters.
         EditCase{"CtrlWBackToThePreviousBlank", "in.bin caf\x65\xCC\x81/x.y-z\x17"},
+        // The keys that bash users reach for.
+        EditCase{"CtrlBAndCtrlF", "n.bi\x02\x02\x02\x02i\x06\x06\x06\x06n"},
+        EditCase{"CtrlT", "ni\x14.bin"}, EditCase{"CtrlYAfterCtrlK", ".bin\x01\x0bin\x19"},
+        EditCase{"AltBAndAltF", "n.bi\033b\033bi\033f\033fn"},
+        EditCase{"AltBackspaceAndAltD", "xx in.bin.old\033\x7f\x7f\x01\033d\x04"},
+        EditCase{"CtrlUnderscore", "in.bin\x17\x1f"}, EditCase{"CtrlXCtrlU", "in.bin\x15\x18\x15"},
+        EditCase{"CtrlL", "in\x0c.bin"},
+        // Esc just before Enter leaves the Enter.
+        EditCase{"EscThenEnter", "in.bin\033"},
         // Every other key beeps and changes nothing.
         EditCase{"EscThenX", "in\033x.bin"},
-        EditCase{"MetaKeys", "in\033b\033f\033.\033\x7f\033\033[A\033\xC3\xA9.bin"},
-        EditCase{"ControlKeysOutsideTheTable", "in\x02\x06\x14\x0e\x10\x18\x18\x16\x0c.bin"},
+        EditCase{"MetaKeys", "in\033x\033y\033.\033\x01\033\033[A\033\xC3\xA9.bin"},
+        EditCase{"ControlKeysOutsideTheTable", "in\x0e\x10\x18\x18\x16\x07.bin"},
         EditCase{"C1Controls", "in\xC2\x88\xC2\x9B.bin"},
         EditCase{"UnboundSequences",
                  "in\033[3;2~\033[15~\033OP\033[1;2P\033[[A\033[Z\033[?1;2c.bin"},
@@ -293,7 +302,12 @@ TEST_P(KeysOutsideTheTable, BeepWhenPressed)
 
 INSTANTIATE_TEST_SUITE_P(
     AtATerminal, KeysOutsideTheTable,
-    testing::Values(EditCase{"F1", "\033OP"}, EditCase{"CtrlT", "\x14"}, EditCase{"AltX", "\033x"},
+    testing::Values(EditCase{"F1", "\033OP"}, EditCase{"CtrlV", "\x16"}, EditCase{"AltX", "\033x"},
+                    // Ctrl-T at the line's start, Ctrl-Y with nothing killed,
+                    // Ctrl-G outside a search, Ctrl-X with a key other than Ctrl-U.
+                    EditCase{"CtrlTAtTheStart", "\x01\x14\x05"},
+                    EditCase{"CtrlYWithNothingKilled", "\x19"}, EditCase{"CtrlG", "\x07"},
+                    EditCase{"CtrlXThenX", "\x18x"},
                     // Esc alone beeps after a short wait; the next key then acts as usual.
                     EditCase{"EscAlone", "\033"}, EditCase{"AltLeftBracket", "\033["},
                     // A mouse click that a terminal reports: its bytes put nothing into the line.
@@ -515,6 +529,23 @@ TEST_F(Binconv, AtATerminalASequenceEndsTheSearchWhole)
     EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
     EXPECT_EQ(run.status, 0) << run.screen;
     EXPECT_SAME_BYTES(read_file(file("in.bin.out")), expected_out_file(in_file, "N")) << run.screen;
+}
+
+// Ctrl-G gives up the search: the line typed before it stays, not the in-file name found.
+TEST_F(Binconv, AtATerminalCtrlGPutsBackTheLineBeforeTheSearch)
+{
+    const std::string in_file = sample_bytes(64);
+    write_file(file("in.bin"), in_file);
+
+    const TerminalRun run = run_at_terminal(work_, {{"Input In-File Name:", "in.bin\n"},
+                                                    {"Input Data Name   :", "N\n"},
+                                                    {"Input Out FileName:", "o\x12"
+                                                                            "b\x07.out\n"}});
+
+    EXPECT_TRUE(run.finished) << "the screen stopped at: " << run.screen;
+    EXPECT_EQ(run.status, 0) << run.screen;
+    EXPECT_TRUE(read_file(file("o.out")) == expected_out_file(in_file, "N")) << run.screen;
+    EXPECT_EQ(read_file(file("in.bin")), in_file);
 }
 
 // The caller's own terminal mode comes back exactly, however the tool ends.
@@ -783,6 +814,34 @@ TEST_F(OnAScreen, AMarkThatCombinesStaysWithItsBase)
     const std::string expected = "Input In-File Name:cafXe\xCC\x81.bin";
     EXPECT_TRUE(wait_until([&] { return rows(false)[1] == expected; })) << rows(false)[1];
     EXPECT_EQ(cursor(), "23,1\n");
+}
+
+// Ctrl-L clears the window, scrollback aside, and draws the line on its top row.
+TEST_F(OnAScreen, CtrlLDrawsTheLineAtTheTop)
+{
+    ASSERT_TRUE(start(60)) << "no prompt";
+    static_cast<void>(tmux({"send-keys", "-l", "in.bin"}));
+    static_cast<void>(tmux({"send-keys", "Left"}));
+    ASSERT_TRUE(wait_until([this] { return cursor() == "24,1\n"; })) << cursor();
+    static_cast<void>(tmux({"send-keys", "C-l"}));
+
+    std::vector<std::string> expected = {"Input In-File Name:in.bin"};
+    expected.resize(window_rows);
+    EXPECT_TRUE(wait_until([&] { return rows(false) == expected && cursor() == "24,0\n"; }))
+        << rows(false)[0] << cursor();
+}
+
+// Esc then Enter, as tmux sends them together, answers the prompt.
+TEST_F(OnAScreen, EscThenEnterIsEnter)
+{
+    write_file(file("in.bin"), sample_bytes(64));
+    ASSERT_TRUE(start(60)) << "no prompt";
+    static_cast<void>(tmux({"send-keys", "-l", "in.bin"}));
+    static_cast<void>(tmux({"send-keys", "Escape", "Enter"}));
+
+    EXPECT_TRUE(wait_until([this] {
+        return row_showing(rows(false), "Input Data Name   :") < window_rows;
+    })) << testing::PrintToString(rows(false));
 }
 
 // After Ctrl-Z, bg and fg the line is drawn once, where the shell left the cursor, and nothing

@@ -12,7 +12,7 @@ std::vector<std::string> completion_candidates(std::string_view prefix,
 {
     std::vector<std::string> found;
     for (const std::string& name : names) {
-        if (name == "." || name == ".." || !name.starts_with(prefix) ||
+        if (((name == "." || name == "..") && prefix != "..") || !name.starts_with(prefix) ||
             name.find_first_of(blanks) != std::string::npos || first_shown_otherwise(name) ||
             (name.starts_with('.') && !prefix.starts_with('.')))
             continue;

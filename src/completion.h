@@ -11,7 +11,8 @@
 // can be answers, which rules out names holding a blank and names that are not valid UTF-8 (they
 // could not be typed into the line), and names holding a character that messages show escaped (a
 // control or a bidirectional control), which would act on the line once put in it. "." and ".."
-// are left out, and so are hidden names unless the prefix starts with '.', as shells do.
+// are left out, except ".." once it is typed whole, and so are hidden names unless the prefix
+// starts with '.', as shells do.
 std::vector<std::string> completion_candidates(std::string_view prefix,
                                                const std::vector<std::string>& names);
 

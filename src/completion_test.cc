@@ -14,6 +14,8 @@ TEST(CompletionCandidates, OffersOnlyNamesThatCanBeAnswers)
 
     EXPECT_EQ(completion_candidates("ev", folder), (names{"eva.bin", "ev\xC3\xA9.bin"}));
     EXPECT_EQ(completion_candidates(".", folder), (names{".evrc"}));
+    EXPECT_EQ(completion_candidates("..", folder), (names{".."}));
+    EXPECT_EQ(completion_candidates("..", {"..", "..x"}), (names{"..", "..x"}));
     EXPECT_EQ(completion_candidates("\xE6", folder), (names{"\xE6\x97\xA5"}));
     EXPECT_EQ(completion_candidates("with", {"with space.bin"}), names{});
 }

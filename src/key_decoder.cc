@@ -57,7 +57,24 @@ constexpr auto sequences = std::to_array<sequence_key>({
     {"\033Ob", key_kind::down},
     {"\033[3;5~", key_kind::kill_word_after},
     {"\033[3^", key_kind::kill_word_after},
+    // Alt with a key, sent as Esc before it; Alt with a capital letter is the same key, and Esc
+    // typed just before Enter leaves the Enter.
+    {"\033b", key_kind::alnum_word_left},
+    {"\033B", key_kind::alnum_word_left},
+    {"\033f", key_kind::alnum_word_right},
+    {"\033F", key_kind::alnum_word_right},
+    {"\033d", key_kind::kill_alnum_word_after},
+    {"\033D", key_kind::kill_alnum_word_after},
+    {"\033\x7f", key_kind::kill_alnum_word_before},
+    {"\033\x08", key_kind::kill_alnum_word_before},
+    {"\033\r", key_kind::enter},
+    {"\033\n", key_kind::enter},
+    // Ctrl-X with the key after it.
+    {"\x18\x15", key_kind::undo},
 });
+
+// Ctrl-X begins a key of two.
+constexpr char prefix_key = '\x18';
 
 key_kind control_key(char byte)
 {
@@ -84,6 +101,20 @@ key_kind control_key(char byte)
         return key_kind::search;
     case '\x04':
         return key_kind::end_or_delete;
+    case '\x02':
+        return key_kind::left;
+    case '\x06':
+        return key_kind::right;
+    case '\x14':
+        return key_kind::transpose;
+    case '\x19':
+        return key_kind::yank;
+    case '\x1f':
+        return key_kind::undo;
+    case '\x0c':
+        return key_kind::clear_screen;
+    case '\x07':
+        return key_kind::cancel;
     default:
         return key_kind::refused;
     }
@@ -173,6 +204,21 @@ std::optional<std::pair<key, std::size_t>> escape_sequence_key(std::string_view 
     return std::pair{sequence_as_key(bytes.substr(0, sequence.length)), sequence.length};
 }
 
+std::optional<std::pair<key, std::size_t>> typed_key(std::string_view bytes);
+
+// Esc or Ctrl-X and the key after it, as one key: one of the table, or refused as one. A prefix
+// just before a paste is refused alone.
+std::optional<std::pair<key, std::size_t>> prefixed_key(std::string_view bytes)
+{
+    const std::optional<std::pair<key, std::size_t>> after = typed_key(bytes.substr(1));
+    if (!after)
+        return std::nullopt;
+    const std::string_view whole = bytes.substr(0, after->second + 1);
+    if (whole.substr(1) == paste_start)
+        return std::pair{key{}, std::size_t{1}};
+    return std::pair{sequence_as_key(whole), whole.size()};
+}
+
 // One typed key at the front of the bytes, and its length; nothing while it is incomplete.
 std::optional<std::pair<key, std::size_t>> typed_key(std::string_view bytes)
 {
@@ -182,16 +228,11 @@ std::optional<std::pair<key, std::size_t>> typed_key(std::string_view bytes)
             return std::nullopt;
         if (bytes[1] == '[' || bytes[1] == 'O')
             return escape_sequence_key(bytes);
-        // ESC before another key is that key with Alt, or typed after Esc: refused as one,
-        // except for rxvt's Alt-Left and Alt-Right. Esc just before a paste is refused alone.
-        const std::optional<std::pair<key, std::size_t>> after = typed_key(bytes.substr(1));
-        if (!after)
-            return std::nullopt;
-        const std::string_view whole = bytes.substr(0, after->second + 1);
-        if (whole.substr(1) == paste_start)
-            return std::pair{key{}, std::size_t{1}};
-        return std::pair{sequence_as_key(whole), whole.size()};
+        // ESC before another key is that key with Alt, or typed after Esc.
+        return prefixed_key(bytes);
     }
+    if (bytes[0] == prefix_key)
+        return bytes.size() < 2 ? std::nullopt : prefixed_key(bytes);
     if (is_control_byte(first))
         return std::pair{key{control_key(bytes[0])}, std::size_t{1}};
     const character_read character = read_character(bytes);

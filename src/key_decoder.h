@@ -28,7 +28,17 @@ enum class key_kind : unsigned char {
     search,           // Ctrl-R
     end_or_delete,    // Ctrl-D
     escape,           // Esc alone
-    refused,          // anything else: a key outside the table, Alt with a key, a broken byte
+    refused,          // anything else: a key outside the table, Alt with another key, a broken byte
+    // Words of letters and digits, as bash's Alt keys take them.
+    alnum_word_left,        // Alt-b
+    alnum_word_right,       // Alt-f
+    kill_alnum_word_before, // Alt-Backspace
+    kill_alnum_word_after,  // Alt-d
+    transpose,              // Ctrl-T
+    yank,                   // Ctrl-Y
+    undo,                   // Ctrl-_ and Ctrl-X Ctrl-U
+    clear_screen,           // Ctrl-L
+    cancel,                 // Ctrl-G
 };
 
 struct key {

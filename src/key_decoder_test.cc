@@ -34,7 +34,16 @@ std::string describe(const key& k)
                                                    "search",
                                                    "end_or_delete",
                                                    "escape",
-                                                   "refused"};
+                                                   "refused",
+                                                   "alnum_word_left",
+                                                   "alnum_word_right",
+                                                   "kill_alnum_word_before",
+                                                   "kill_alnum_word_after",
+                                                   "transpose",
+                                                   "yank",
+                                                   "undo",
+                                                   "clear_screen",
+                                                   "cancel"};
     std::string shown = (k.pasted ? "p" : "") + kinds.at(static_cast<std::size_t>(k.kind));
     return k.text.empty() ? shown : shown + ":" + k.text;
 }
@@ -89,8 +98,26 @@ INSTANTIATE_TEST_SUITE_P(
                    {"\033", "[", "3", "~", "\xE6\x96", "\x87"},
                    keys{"delete_next", "text:\xE6\x96\x87"}},
         DecodeCase{"AltWithAKeyIsOneRefusal",
-                   {"\033x\033\xC3\xA9\033\x7f\033.y"},
+                   {"\033x\033\xC3\xA9\033\x01\033.y"},
                    keys{"refused", "refused", "refused", "refused", "text:y"}},
+        // The keys shells edit lines with, one after another in each of their forms.
+        DecodeCase{"ShellControlKeys",
+                   {"\x02\x06\x14\x19\x1f\x0c\x07"},
+                   keys{"left", "right", "transpose", "yank", "undo", "clear_screen", "cancel"}},
+        DecodeCase{"ShellAltKeysInEitherCase",
+                   {"\033b\033B\033f\033F\033d\033D\033\x7f\033\x08"},
+                   keys{"alnum_word_left", "alnum_word_left", "alnum_word_right",
+                        "alnum_word_right", "kill_alnum_word_after", "kill_alnum_word_after",
+                        "kill_alnum_word_before", "kill_alnum_word_before"}},
+        DecodeCase{"EscThenEnterIsEnter", {"\033", "\r\033\n"}, keys{"enter", "enter"}},
+        // Ctrl-X waits for the key after it; with any key but Ctrl-U it is refused as one.
+        DecodeCase{"CtrlXWithTheKeyAfterIt",
+                   {"\x18", "\x15\x18\033[Dx\x18"},
+                   keys{"undo", "refused", "text:x"},
+                   "\x18"},
+        DecodeCase{"CtrlXBeforeAPasteIsRefusedAlone",
+                   {"\x18\033[200~x\033[201~"},
+                   keys{"refused", "ptext:x"}},
         DecodeCase{
             "BrokenSequenceLeavesItsBreakerNext", {"\033[1\x7f"}, keys{"refused", "backspace"}},
         DecodeCase{"ByteNotUtf8IsDroppedAlone",

@@ -613,6 +613,10 @@ outcome<std::optional<std::string>> edit_line(std::string_view prompt, bool comp
             write_terminal(beep_sound);
         if (result.outcome == key_outcome::list)
             list_candidates(session, result.listed);
+        if (result.outcome == key_outcome::clear_screen) {
+            session.drawn = layout_of(session);
+            write_terminal(redraw_at_top(session.drawn));
+        }
         if (result.outcome == key_outcome::done) {
             move_past_line(session);
             write_terminal(line_end);

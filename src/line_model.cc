@@ -41,6 +41,34 @@ std::size_t word_end_after(const std::string& text, std::size_t at)
     return at;
 }
 
+// Words for the Alt keys, as bash takes them: runs of letters and digits. A character outside ASCII
+// is taken as a letter, as names' non-ASCII characters mostly are.
+bool is_alnum_at(const std::string& text, std::size_t at)
+{
+    const char32_t code = decode_char(text, at).code;
+    constexpr char32_t first_non_ascii = 0x80;
+    return (code >= '0' && code <= '9') || (code >= 'a' && code <= 'z') ||
+           (code >= 'A' && code <= 'Z') || code >= first_non_ascii;
+}
+
+std::size_t alnum_word_start_before(const std::string& text, std::size_t at)
+{
+    while (at > 0 && !is_alnum_at(text, previous_cluster(text, at)))
+        at = previous_cluster(text, at);
+    while (at > 0 && is_alnum_at(text, previous_cluster(text, at)))
+        at = previous_cluster(text, at);
+    return at;
+}
+
+std::size_t alnum_word_end_after(const std::string& text, std::size_t at)
+{
+    while (at < text.size() && !is_alnum_at(text, at))
+        at = next_cluster(text, at);
+    while (at < text.size() && is_alnum_at(text, at))
+        at = next_cluster(text, at);
+    return at;
+}
+
 void erase(line_state& line, std::size_t from, std::size_t to)
 {
     line.text.erase(from, to - from);
@@ -58,6 +86,110 @@ void insert(line_state& line, const std::string& text)
     }
     line.text.insert(line.cursor, text);
     line.cursor = at_character_end(line.text, line.cursor + text.size());
+}
+
+// Kills the text between the cursor and `to`, before or after it, into the killed text: after
+// a kill, what is killed after the cursor is added at its end, what is killed before at its
+// start, so that one Ctrl-Y puts back all of a run of kills.
+key_outcome kill(line_state& line, std::size_t to)
+{
+    const std::size_t from = std::min(line.cursor, to);
+    const std::size_t end = std::max(line.cursor, to);
+    const std::string taken = line.text.substr(from, end - from);
+    if (!line.last_key_killed)
+        line.killed = taken;
+    else if (to > line.cursor)
+        line.killed += taken;
+    else
+        line.killed.insert(0, taken);
+    erase(line, from, end);
+    return key_outcome::edited;
+}
+
+bool is_kill(key_kind kind)
+{
+    return kind == key_kind::kill_before || kind == key_kind::kill_after ||
+           kind == key_kind::kill_word_before || kind == key_kind::kill_word_after ||
+           kind == key_kind::kill_alnum_word_before || kind == key_kind::kill_alnum_word_after;
+}
+
+// Ctrl-Y: the text last killed, inserted before the cursor even in overwrite mode.
+key_outcome yank(line_state& line)
+{
+    if (line.killed.empty())
+        return key_outcome::beep;
+    const bool overwriting = line.overwrite;
+    line.overwrite = false;
+    insert(line, line.killed);
+    line.overwrite = overwriting;
+    return key_outcome::edited;
+}
+
+// Ctrl-T: the character before the cursor and the one under it change places, and the cursor
+// goes past both; at the end of the line, the two before it change places.
+key_outcome transpose(line_state& line)
+{
+    std::string& text = line.text;
+    std::size_t at = line.cursor;
+    if (at == text.size())
+        at = previous_cluster(text, at);
+    if (at == 0)
+        return key_outcome::beep;
+    const std::size_t start = previous_cluster(text, at);
+    const std::size_t end = next_cluster(text, at);
+    const std::string swapped = text.substr(at, end - at) + text.substr(start, at - start);
+    text.replace(start, end - start, swapped);
+    // Characters that change places may join otherwise (a mark moved after a base).
+    line.cursor = at_character_end(text, end);
+    return key_outcome::edited;
+}
+
+// Ctrl-_: the latest change taken back, the cursor where it was before it.
+key_outcome undo(line_state& line)
+{
+    if (line.changes.empty())
+        return key_outcome::beep;
+    const line_change change = std::move(line.changes.back());
+    line.changes.pop_back();
+    line.text.replace(change.at, change.inserted.size(), change.removed);
+    line.cursor = change.cursor;
+    return key_outcome::edited;
+}
+
+// What a key changed, as a change that can be taken back: the bytes between the part that
+// stayed at the start and the part that stayed at the end.
+line_change change_between(const std::string& before, std::size_t cursor, const std::string& after)
+{
+    const std::size_t shorter = std::min(before.size(), after.size());
+    std::size_t same_start = 0;
+    while (same_start < shorter && before[same_start] == after[same_start])
+        ++same_start;
+    std::size_t same_end = 0;
+    while (same_end < shorter - same_start &&
+           before[before.size() - 1 - same_end] == after[after.size() - 1 - same_end])
+        ++same_end;
+    return {same_start, before.substr(same_start, before.size() - same_end - same_start),
+            after.substr(same_start, after.size() - same_end - same_start), cursor};
+}
+
+// Keeps what a key changed for Ctrl-_. Characters typed one after another are one change, up
+// to a run of them, as bash takes them back.
+void remember_change(line_state& line, const key& pressed, const std::string& before,
+                     std::size_t cursor)
+{
+    constexpr std::size_t longest_typed_run = 20;
+    const bool typing = pressed.kind == key_kind::text && !pressed.pasted;
+    line_change change = change_between(before, cursor, line.text);
+    if (typing && line.typed_run > 0 && line.typed_run < longest_typed_run &&
+        !line.changes.empty() &&
+        change.at == line.changes.back().at + line.changes.back().inserted.size()) {
+        line.changes.back().removed += change.removed;
+        line.changes.back().inserted += change.inserted;
+        ++line.typed_run;
+        return;
+    }
+    line.changes.push_back(std::move(change));
+    line.typed_run = typing ? 1 : 0;
 }
 
 key_outcome changed_or_beep(bool changed)
@@ -100,8 +232,13 @@ void end_search(line_state& line, const std::vector<std::string>& answers)
         line.text = answers[line.found];
         line.cursor = line.found_at;
         line.recalled = answers.size();
+        // Another line: the changes to the one before cannot be taken back in it.
+        line.changes.clear();
     }
 }
+
+key_result act_on_key(line_state& line, const key& pressed, const std::vector<std::string>& answers,
+                      const name_source* names);
 
 key_result search_key(line_state& line, const key& pressed, const std::vector<std::string>& answers)
 {
@@ -120,9 +257,13 @@ key_result search_key(line_state& line, const key& pressed, const std::vector<st
         line.found = answers.size();
         search_from(line, answers, answers.size());
         return {key_outcome::edited};
+    case key_kind::cancel:
+        // The line as it was before the search, which has not touched it.
+        line.searching = false;
+        return {key_outcome::edited};
     default:
         end_search(line, answers);
-        return apply_key(line, pressed, answers, nullptr);
+        return act_on_key(line, pressed, answers, nullptr);
     }
 }
 
@@ -177,11 +318,11 @@ line_state new_line(const std::vector<std::string>& answers)
     return line;
 }
 
-key_result apply_key(line_state& line, const key& pressed, const std::vector<std::string>& answers,
-                     const name_source* names)
+namespace {
+
+key_result act_on_key(line_state& line, const key& pressed, const std::vector<std::string>& answers,
+                      const name_source* names)
 {
-    if (line.searching)
-        return search_key(line, pressed, answers);
     std::string& text = line.text;
     const std::size_t at = line.cursor;
     switch (pressed.kind) {
@@ -235,19 +376,33 @@ key_result apply_key(line_state& line, const key& pressed, const std::vector<std
         return line.recalled >= answers.size()
                    ? key_result{key_outcome::beep}
                    : key_result{recall(line, answers, line.recalled + 1)};
+    case key_kind::alnum_word_left:
+        line.cursor = alnum_word_start_before(text, at);
+        return {key_outcome::edited};
+    case key_kind::alnum_word_right:
+        line.cursor = alnum_word_end_after(text, at);
+        return {key_outcome::edited};
     case key_kind::kill_before:
-        erase(line, 0, at);
-        return {key_outcome::edited};
+        return {kill(line, 0)};
     case key_kind::kill_after:
-        erase(line, at, text.size());
-        return {key_outcome::edited};
+        return {kill(line, text.size())};
     case key_kind::kill_word_before:
-        erase(line, word_start_before(text, at), at);
+        static_cast<void>(kill(line, word_start_before(text, at)));
         return {changed_or_beep(at > 0)};
     case key_kind::kill_word_after:
-        erase(line, at, word_end_after(text, at));
-        line.cursor = at;
-        return {key_outcome::edited};
+        return {kill(line, word_end_after(text, at))};
+    case key_kind::kill_alnum_word_before:
+        return {kill(line, alnum_word_start_before(text, at))};
+    case key_kind::kill_alnum_word_after:
+        return {kill(line, alnum_word_end_after(text, at))};
+    case key_kind::yank:
+        return {yank(line)};
+    case key_kind::transpose:
+        return {transpose(line)};
+    case key_kind::undo:
+        return {undo(line)};
+    case key_kind::clear_screen:
+        return {key_outcome::clear_screen};
     case key_kind::search:
         line.searching = true;
         line.query.clear();
@@ -255,10 +410,34 @@ key_result apply_key(line_state& line, const key& pressed, const std::vector<std
         line.search_failed = false;
         return {key_outcome::edited};
     case key_kind::escape:
+    case key_kind::cancel:
     case key_kind::refused:
         return {key_outcome::beep};
     }
     return {key_outcome::beep};
+}
+
+} // namespace
+
+key_result apply_key(line_state& line, const key& pressed, const std::vector<std::string>& answers,
+                     const name_source* names)
+{
+    const std::string before = line.text;
+    const std::size_t cursor = line.cursor;
+    const std::size_t recalled = line.recalled;
+    key_result result = line.searching ? search_key(line, pressed, answers)
+                                       : act_on_key(line, pressed, answers, names);
+    line.last_key_killed = is_kill(pressed.kind);
+    if (line.recalled != recalled) {
+        // An answer recalled is a line of its own: the changes to the one before are dropped.
+        line.changes.clear();
+        line.typed_run = 0;
+    } else if (pressed.kind == key_kind::undo || line.text == before) {
+        line.typed_run = 0;
+    } else {
+        remember_change(line, pressed, before, cursor);
+    }
+    return result;
 }
 
 shown_line line_shown(const line_state& line, const std::string& prompt,
@@ -290,15 +469,10 @@ list_reply reply_to_question(const key& pressed)
     return list_reply::other;
 }
 
+// --More-- takes the question's answers, and Enter for one line more.
 list_reply reply_to_more(const key& pressed)
 {
-    if (pressed.pasted)
-        return list_reply::other;
-    if (pressed.kind == key_kind::text && pressed.text == " ")
-        return list_reply::yes;
-    if (pressed.kind == key_kind::enter)
+    if (pressed.kind == key_kind::enter && !pressed.pasted)
         return list_reply::line;
-    if (pressed.kind == key_kind::text && (pressed.text == "q" || pressed.text == "Q"))
-        return list_reply::no;
-    return list_reply::other;
+    return reply_to_question(pressed);
 }

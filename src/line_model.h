@@ -10,6 +10,15 @@
 
 #include "key_decoder.h"
 
+// One change to the line, as it can be taken back: at byte `at`, `inserted` took the place of
+// `removed`, with the cursor at `cursor` before.
+struct line_change {
+    std::size_t at = 0;
+    std::string removed;
+    std::string inserted;
+    std::size_t cursor = 0;
+};
+
 struct line_state {
     std::string text;       // UTF-8 throughout
     std::size_t cursor = 0; // a byte offset at the start or end of a character on screen
@@ -26,6 +35,13 @@ struct line_state {
     // The line and cursor when the last Tab left several candidates: a Tab there lists them.
     std::string text_at_last_tab;
     std::size_t cursor_at_last_tab = 0;
+    // The text last killed, which Ctrl-Y puts back; kills in a row add to it.
+    std::string killed;
+    bool last_key_killed = false;
+    // What Ctrl-_ takes back, the latest change last, and how many characters the typing that
+    // made the latest one has put in (a run of them is taken back at once).
+    std::vector<line_change> changes;
+    std::size_t typed_run = 0;
 };
 
 // What Tab sees of the file system: the names in a folder ("" for the working folder) and
@@ -41,6 +57,7 @@ enum class key_outcome : unsigned char {
     done,         // Enter: the line is the answer
     end_of_input, // Ctrl-D on an empty line
     list,         // Tab listed candidates: show them
+    clear_screen, // Ctrl-L: clear the screen and draw the line at its top
 };
 
 struct key_result {

@@ -9,6 +9,8 @@ namespace {
 
 constexpr std::string_view csi = "\033[";
 constexpr std::string_view erase_below = "\033[J";
+constexpr std::string_view top_left = "\033[H";
+constexpr std::string_view erase_window = "\033[2J";
 
 // Every cell of the prompt and the line, where the terminal puts it, and where the cursor and
 // the end are, counted from the prompt's row.
@@ -152,6 +154,11 @@ std::string redraw(const drawn_line& before, const drawn_line& now)
     }
     bytes += cursor_move(written, now.cursor);
     return bytes;
+}
+
+std::string redraw_at_top(const drawn_line& now)
+{
+    return std::string(top_left) + std::string(erase_window) + redraw({}, now);
 }
 
 std::string clear_after_resize(const std::string& prompt, const std::string& text,

@@ -2,7 +2,7 @@
 // as the terminal lays them out (a wide character that does not fit at a row's end goes to the
 // next row, leaving that column empty), and the bytes that take the screen from what was drawn
 // to what must be drawn are made from ECMA-48 controls alone: CR, relative cursor moves, erase
-// in line and in display.
+// in line and in display (and, for Ctrl-L, the cursor to the window's top left corner).
 #pragma once
 
 #include <cstddef>
@@ -43,6 +43,9 @@ drawn_line lay_out(const std::string& prompt, const std::string& text, std::size
 // The bytes that take the screen from the line drawn before (nothing: an empty drawn_line with
 // the cursor where the line starts) to the one laid out now.
 std::string redraw(const drawn_line& before, const drawn_line& now);
+
+// Ctrl-L: the bytes that clear the window and draw the line laid out now at its top.
+std::string redraw_at_top(const drawn_line& now);
 
 // The bytes that move the cursor from one place of the line to another.
 std::string cursor_move(screen_place from, screen_place to);

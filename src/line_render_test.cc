@@ -79,7 +79,16 @@ struct screen {
             for (std::size_t c = column; c < width; ++c)
                 cells[row][c] = " ";
             break;
+        case 'H':
+            row = 0;
+            column = 0;
+            break;
         case 'J':
+            if (n == 2) {
+                for (auto& r : cells)
+                    r.assign(width, " ");
+                break;
+            }
             control('K', 0);
             for (std::size_t r = row + 1; r < height; ++r)
                 cells[r].assign(width, " ");
@@ -208,6 +217,20 @@ TEST(Redraw, TypingAtTheEndWritesOnlyWhatWasTyped)
     const drawn_line now = lay_out("P>", "in.", 3, 80, 24);
     EXPECT_EQ(redraw(before, now), ".");
     EXPECT_EQ(redraw({}, lay_out("Prompt:", "", 0, 80, 24)), "Prompt:");
+}
+
+// Ctrl-L: whatever the window held, the line alone is left, from its first row.
+TEST(RedrawAtTop, ClearsTheWindowAndDrawsTheLineAtItsTop)
+{
+    screen terminal(10, 4);
+    terminal.write("old\033[2B\r");
+    const drawn_line now = lay_out("P>", "abcdefghij", 3, 10, 4);
+    terminal.write(redraw({}, now));
+    ASSERT_EQ(terminal.rows(), (std::vector<std::string>{"old", "", "P>abcdefgh", "ij"}));
+    terminal.write(redraw_at_top(now));
+    EXPECT_EQ(terminal.rows(), (std::vector<std::string>{"P>abcdefgh", "ij"}));
+    EXPECT_EQ(terminal.row, 0U);
+    EXPECT_EQ(terminal.column, 5U);
 }
 
 TEST(ClearAfterResize, GoesToWhereTheRewrappedLineStarts)
