@@ -5,8 +5,8 @@
 #   the package's top, beside bin/ and share/man/.
 # - .zip: the same beside binconv.exe, the license as LICENSE.txt and the notices with CR LF line
 #   ends, so that Explorer opens them in a text editor.
-# - .deb: /usr/share/doc/binconv as Debian has it: the README and the changelog (in Debian's form)
-#   gzipped, copyright in Debian's machine-readable format, a stanza for each linked library, and
+# - .deb: /usr/share/doc/binconv as Debian has it: the changelog (in Debian's form) and every
+#   document over 4 KiB gzipped, copyright in Debian's machine-readable format, a stanza for each linked library, and
 #   the manual page gzipped; the lintian overrides that say why the binary is static. The web page
 #   stays in /usr/share/binconv.
 set(source "${CPACK_SOURCE_DIR_FOR_SCRIPTS}")
@@ -61,7 +61,15 @@ elseif(CPACK_GENERATOR STREQUAL "DEB")
     endif()
     file(REMOVE "${docs}/CHANGELOG.md")
     gzip("${docs}/changelog")
-    gzip("${docs}/README.md")
+    # As Debian's build compresses them (dh_compress): every document over 4 KiB, the examples
+    # and the picture left as they are.
+    file(GLOB_RECURSE documents "${docs}/*.md")
+    foreach(document IN LISTS documents)
+        file(SIZE "${document}" size)
+        if(size GREATER 4096)
+            gzip("${document}")
+        endif()
+    endforeach()
     gzip("${top}/usr/share/man/man1/binconv.1")
     gzip("${top}/usr/share/man/man1/binconv-batch.1")
     # The README's picture beside it: a doc/ folder inside the documentation folder repeats itself.

@@ -9,13 +9,12 @@ out=$1 version=$2 license=$3 compiler=$4 page_notices=$5
 shift 5
 
 packages=()
+versions=()
+copyrights=()
 libraries=()
 for library in "$@"; do
-    path=$("$compiler" -print-file-name="lib$library.a")
-    [[ $path == /* ]] || { echo "write_notices: the compiler links no lib$library.a" >&2; exit 1; }
-    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")") ||
-        { echo "write_notices: no Debian package holds $path" >&2; exit 1; }
-    package=${owner%%: *} # with its architecture, where it has one: libacl1-dev:arm64
+    origin=$(bash "$(dirname "$0")/library_origin.sh" "$compiler" "$library")
+    { read -r package; read -r version_of; read -r copyright; } <<<"$origin"
     for i in "${!packages[@]}"; do
         if [[ ${packages[$i]} == "$package" ]]; then
             libraries[$i]+=" lib$library"
@@ -23,6 +22,8 @@ for library in "$@"; do
         fi
     done
     packages+=("$package")
+    versions+=("$version_of")
+    copyrights+=("$copyright")
     libraries+=("lib$library")
 done
 
@@ -42,9 +43,8 @@ The web page binconv.html carries third-party code too, inlined into it; its not
 TEXT
     for i in "${!packages[@]}"; do
         package=${packages[$i]}
-        printf '\n\n==== %s %s (%s) ====\n\n' "${package%%:*}" \
-            "$(dpkg-query -W -f='${Version}\n' "$package")" "${libraries[$i]}"
-        cat "/usr/share/doc/${package%%:*}/copyright"
+        printf '\n\n==== %s %s (%s) ====\n\n' "${package%%:*}" "${versions[$i]}" "${libraries[$i]}"
+        cat "${copyrights[$i]}"
     done
     printf '\n\n'
     cat "$page_notices"
