@@ -3,8 +3,10 @@
 # linked in, and runs the binary in it through one conversion, checked byte for byte. A .deb is
 # also checked by lintian; the x86_64 .tar.gz is installed by the README's per-user steps into a
 # fresh home, where a login shell must then find binconv and its manual page, and removed again.
+# In a tarball and the zip every relative link of the README and docs/ must lead to a file there.
 # Usage: check_package.sh PACKAGE [emulator]
-#   PACKAGE: binconv-<version>-<system>-<processor>.{tar.gz,zip} or binconv_<version>_<arch>.deb
+#   PACKAGE: binconv-<version>-<system>-<processor>.{tar.gz,zip}, binconv_<version>_<arch>.deb or
+#            binconv-<version>-1.<processor>.rpm
 set -euo pipefail
 archive=$(realpath "$1")
 emulator=${2:-}
@@ -31,6 +33,16 @@ case $name in
                examples/convert-all.bat)
     grep -q $'\r$' "$top/LICENSE.txt" || fail "LICENSE.txt has no CR LF line ends"
     ;;
+*.rpm)
+    mkdir root
+    (cd root && rpm2cpio "$archive" | cpio -idm --quiet)
+    docs=root/usr/share/doc/binconv notices=root/usr/share/licenses/binconv/NOTICES.txt
+    tool=root/usr/bin/binconv page=root/usr/share/binconv/binconv.html
+    documents=(README.md CHANGELOG.md ../../licenses/binconv/LICENSE examples/convert-all.sh)
+    [[ -f root/usr/share/man/man1/binconv.1.gz ]] || fail "the gzipped manual page is missing"
+    [[ -f root/usr/share/man/man1/binconv-batch.1.gz ]] ||
+        fail "binconv-batch's gzipped manual page is missing"
+    ;;
 *.deb)
     dpkg-deb -x "$archive" root
     docs=root/usr/share/doc/binconv notices=$docs/copyright tool=root/usr/bin/binconv
@@ -47,6 +59,9 @@ case $name in
     [[ $(sed -n 1p "$notices") == 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ]] ||
         fail "its copyright file is not in Debian's machine-readable format"
     [[ $(dpkg-deb -f "$archive" | head -n 1) == "Package: binconv" ]] || fail "Package: is not first"
+    # Debian's build compresses every document over 4 KiB outside examples/ (dh_compress).
+    uncompressed=$(find "$docs" -path "$docs/examples" -prune -o -name '*.md' -size +4k -print)
+    [[ -z $uncompressed ]] || fail "documents over 4 KiB are not compressed: $uncompressed"
     if command -v lintian >/dev/null; then
         # Nothing at any level: a deliberate choice is an override in the package, with its reason.
         lintian -I --pedantic "$archive" >lintian.txt 2>lintian.err || fail "lintian failed: $(cat lintian.txt lintian.err)"
@@ -62,6 +77,19 @@ for document in "${documents[@]}" docs/windows.md docs/browser.md docs/security.
     [[ -f $docs/$document || -f $docs/$document.gz ]] || fail "$document is missing"
 done
 [[ -f $page ]] || fail "the web page is not at $page"
+# In a tarball and the zip, every relative link of the README and docs/ leads to a file there.
+if [[ $name == *.tar.gz || $name == *.zip ]]; then
+    for document in "$docs/README.md" "$docs"/docs/*.md; do
+        while read -r target; do
+            target=${target%%#*}
+            [[ -z $target || $target == *://* || $target == mailto:* ]] && continue
+            [[ -e $(dirname "$document")/$target ]] ||
+                fail "${document#"$docs"/} links to $target, which the package does not hold"
+        done < <(grep -o '\]([^)]*)' "$document" | sed 's/^](\(.*\))$/\1/')
+    done
+    [[ -f $docs/doc/binconv.txt && -f $docs/doc/binconv-batch.txt ]] ||
+        fail "the manual pages are not in doc/ as text"
+fi
 if [[ $name != *.zip ]]; then
     bat=$(find . -name '*.bat')
     [[ -z $bat ]] || fail "Windows batch files in a Linux package: $bat"

@@ -23,13 +23,14 @@ continued() {
 
 # The Debian packages that the libraries come from, each once, in the order linked.
 packages=()
+declare -A versions=() copyright_files=()
 for library in "$@"; do
-    path=$("$compiler" -print-file-name="lib$library.a")
-    [[ $path == /* ]] || fail "the compiler links no lib$library.a"
-    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")") ||
-        fail "no Debian package holds $path"
-    package=${owner%%: *}
-    [[ " ${packages[*]} " == *" $package "* ]] || packages+=("$package")
+    origin=$(bash "$here/library_origin.sh" "$compiler" "$library")
+    { read -r package; read -r version_of; read -r copyright_file; } <<<"$origin"
+    [[ " ${packages[*]} " == *" $package "* ]] && continue
+    packages+=("$package")
+    versions[$package]=$version_of
+    copyright_files[$package]=$copyright_file
 done
 
 # The copyright lines, licence names and licence texts of a package whose copyright file is in
@@ -87,9 +88,9 @@ comments="binconv's own code (Expat) and the libraries linked in statically:"
 
 for package in "${packages[@]}"; do
     base=${package%%:*}
-    doc=/usr/share/doc/$base/copyright
+    doc=${copyright_files[$package]}
     [[ -f $doc ]] || fail "$base has no copyright file"
-    details="$base $(dpkg-query -W -f='${Version}' "$package")"
+    details="$base ${versions[$package]}"
     case $base in
     libc6-dev | libc6-dev-*-cross)
         # Not in the machine-readable format: its main licence, and where the rest is listed.
@@ -122,6 +123,13 @@ for package in "${packages[@]}"; do
     copyrights+=$'\n'$copyright
     comments+=$'\n'"- $comment ($licenses)"
 done
+# The width tables, generated from Unicode's character database: the version is the generator's
+# first line in the source.
+unicode=$(sed -n '1s/.* from Unicode \([0-9.]*[0-9]\)\.$/\1/p' "$here/../src/unicode_tables.cc")
+[[ -n $unicode ]] || fail "src/unicode_tables.cc does not say which Unicode version it was made from"
+names+=$'\n'Unicode-DFS-2016
+copyrights+=$'\n'"1991-2022 Unicode, Inc."
+comments+=$'\n'"- The character width tables, generated from the Unicode Character Database $unicode. (Unicode-DFS-2016)"
 programs_licenses=$(sort -u <<<"$names" | sed ':a;N;$!ba;s/\n/ and /g')
 
 # The web page: binconv's own code, and the zip library it inlines, whose notice the page's
@@ -160,6 +168,8 @@ TEXT
         printf '\nLicense: %s\n' "$name"
         if [[ $name == Expat ]]; then
             sed -n '/^Permission/,$p' "$license" | continued /dev/stdin
+        elif [[ $name == Unicode-DFS-2016 ]]; then
+            continued "$here/Unicode-DFS-2016.txt"
         elif [[ $name == "GPL-3+ with GCC-exception-3.1" ]]; then
             printf ' On Debian systems, the complete text of the GPL version 3 is in\n'
             printf ' /usr/share/common-licenses/GPL-3. The exception:\n .\n'

@@ -46,6 +46,13 @@ TEXT
         printf '\n\n==== %s %s (%s) ====\n\n' "${package%%:*}" "${versions[$i]}" "${libraries[$i]}"
         cat "${copyrights[$i]}"
     done
+    # The width tables compiled into the binary, generated from Unicode's data (its version is the
+    # generator's first line in the source).
+    here=$(dirname "$0")
+    unicode=$(sed -n '1s/.* from Unicode \([0-9.]*[0-9]\)\.$/\1/p' "$here/../src/unicode_tables.cc")
+    [[ -n $unicode ]] || { echo "write_notices: src/unicode_tables.cc names no Unicode version" >&2; exit 1; }
+    printf '\n\n==== Unicode Character Database %s (the character width tables) ====\n\n' "$unicode"
+    cat "$here/Unicode-DFS-2016.txt"
     printf '\n\n'
     cat "$page_notices"
 } >"$out"
