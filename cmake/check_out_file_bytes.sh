@@ -35,15 +35,21 @@ cases=(
 )
 # The in-files: a source header of seven distinct bytes, then a payload whose every byte differs
 # from its neighbours, so that a byte out of place shows.
+printf '\x00\x01\x7f\x80\xfe\xff abcdefghi\n' >"$work/payload"
+for _ in {1..13}; do
+    cat "$work/payload" "$work/payload" >"$work/payload.twice"
+    mv "$work/payload.twice" "$work/payload"
+done
 in_file() { # BYTES FILE
     {
         printf '\x10\x11\x12\x13\x14\x15\x16'
-        head -c "$1" <(yes "$(printf '\x00\x01\x7f\x80\xfe\xff abcdefghij')" | tr -d '\n')
+        head -c "$1" "$work/payload"
     } >"$2"
 }
 
-reference=$1
+reference=$(realpath "$1")
 for binary in "$@"; do
+    binary=$(realpath "$binary")
     label=$(basename "$(dirname "$binary")")
     emulator=$(emulator_for "$binary")
     for entry in "${cases[@]}"; do
@@ -51,7 +57,7 @@ for binary in "$@"; do
         dir=$work/$label/${name//[^A-Za-z0-9]/_}
         mkdir -p "$dir"
         in_file "$bytes" "$dir/in.bin"
-        (cd "$dir" && echo "in.bin $data out.bin" | $emulator "$(realpath "$binary")" >/dev/null 2>stderr.txt) ||
+        (cd "$dir" && echo "in.bin $data out.bin" | $emulator "$binary" >/dev/null 2>stderr.txt) ||
             fail "$label, $name: binconv failed: $(cat "$dir/stderr.txt")"
         if [[ $binary != "$reference" ]]; then
             reference_dir=$work/$(basename "$(dirname "$reference")")/${name//[^A-Za-z0-9]/_}
@@ -61,5 +67,9 @@ for binary in "$@"; do
                 fail "$label, $name: its messages differ from the x86_64 ones: $(cat "$dir/stderr.txt")"
         fi
     done
-    echo "check_out_file_bytes: $label ($(readelf -h "$binary" | sed -n 's/^ *Machine: *//p')): every out-file ${emulator:+under $emulator }the same as the x86_64 one"
+    if [[ $binary == "$reference" ]]; then
+        echo "check_out_file_bytes: $label: the x86_64 out-files, which the others are compared with"
+    else
+        echo "check_out_file_bytes: $label ($(readelf -h "$binary" | sed -n 's/^ *Machine: *//p')): every out-file ${emulator:+under $emulator }the same as the x86_64 one"
+    fi
 done
