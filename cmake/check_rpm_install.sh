@@ -12,13 +12,19 @@ fail() { echo "check_rpm_install: $name: $*" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 root=$work/root
-mkdir -p "$root"
-rpm --root "$root" --initdb
+# The folders that a system's own base package owns, there before any package is installed.
+system_folders=(usr/bin usr/share/man/man1 usr/share/doc usr/share/licenses)
+for folder in "${system_folders[@]}"; do
+    mkdir -p "$root/$folder"
+done
+rpm=(rpm --root "$root" --dbpath /var/lib/rpm)
+"${rpm[@]}" --initdb
+before=$(cd "$root" && find . -mindepth 1 -not -path './var*' | sort)
 # The scratch root has no system packages to depend on (the binaries are static), and may be of
 # another processor than this machine.
-rpm --root "$root" --install --nodeps --ignorearch "$package" 2>"$work/install.err" ||
+"${rpm[@]}" --install --nodeps --ignorearch "$package" 2>"$work/install.err" ||
     fail "rpm --install failed: $(cat "$work/install.err")"
-rpm --root "$root" --query binconv >/dev/null || fail "rpm does not list binconv as installed"
+"${rpm[@]}" --query binconv >/dev/null || fail "rpm does not list binconv as installed"
 for path in usr/bin/binconv usr/bin/binconv-batch usr/share/man/man1/binconv.1.gz \
     usr/share/man/man1/binconv-batch.1.gz usr/share/binconv/binconv.html \
     usr/share/doc/binconv/README.md usr/share/licenses/binconv/LICENSE \
@@ -38,9 +44,8 @@ $emulator "$root/usr/bin/binconv-batch" in.bin >/dev/null || fail "the installed
 cmp -s in.out <(sed 's/^\x01NAME/\x01in\x00\x00/' out.bin) ||
     fail "the installed binconv-batch wrote another out-file than binconv"
 
-rpm --root "$root" --erase binconv 2>"$work/erase.err" || fail "rpm --erase failed: $(cat "$work/erase.err")"
-! rpm --root "$root" --query binconv >/dev/null 2>&1 || fail "rpm still lists binconv"
-left=$(cd "$root" && find . -mindepth 1 -not -path './var/lib/rpm*' -not -path './var/lib' \
-    -not -path './var' | sort)
-[[ -z $left ]] || fail "the removal leaves: $left"
+"${rpm[@]}" --erase binconv 2>"$work/erase.err" || fail "rpm --erase failed: $(cat "$work/erase.err")"
+! "${rpm[@]}" --query binconv >/dev/null 2>&1 || fail "rpm still lists binconv"
+after=$(cd "$root" && find . -mindepth 1 -not -path './var*' | sort)
+[[ $after == "$before" ]] || fail "the removal leaves: $(comm -13 <(echo "$before") <(echo "$after"))"
 echo "check_rpm_install: $name: ok"
