@@ -26,7 +26,7 @@ installed_version() {
 [[ ! -e $folder ]] || fail "Program Files\\binconv is there before the install"
 wine msiexec /i "$(winepath -w "$msi")" /qn </dev/null >/dev/null 2>&1 || fail "msiexec /i failed"
 for file in binconv.exe binconv-batch.exe binconv.html README.md CHANGELOG.md LICENSE.txt \
-    NOTICES.txt doc/page.png docs/windows.md docs/browser.md docs/security.md docs/packaging.md \
+    NOTICES.txt doc/page.png doc/binconv.txt doc/binconv-batch.txt docs/windows.md docs/browser.md docs/security.md docs/packaging.md \
     docs/tarball.md \
     examples/convert-all.bat examples/convert-all.sh; do
     [[ -f $folder/$file ]] || fail "$file was not installed"
