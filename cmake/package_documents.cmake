@@ -6,9 +6,11 @@
 # - .zip: the same beside binconv.exe, the license as LICENSE.txt and the notices with CR LF line
 #   ends, so that Explorer opens them in a text editor.
 # - .deb: /usr/share/doc/binconv as Debian has it: the changelog (in Debian's form) and every
-#   document over 4 KiB gzipped, copyright in Debian's machine-readable format, a stanza for each linked library, and
-#   the manual page gzipped; the lintian overrides that say why the binary is static. The web page
-#   stays in /usr/share/binconv.
+#   document over 4 KiB gzipped, copyright in Debian's machine-readable format, a stanza for each
+#   linked library, and the manual page gzipped; the lintian overrides that say why the binary is
+#   static. The web page stays in /usr/share/binconv.
+# The tarballs and the zip also get the manual pages as text in doc/, and their README's and
+# docs/' links lead to files in them.
 set(source "${CPACK_SOURCE_DIR_FOR_SCRIPTS}")
 set(top "${CPACK_TEMPORARY_DIRECTORY}")
 if(NOT EXISTS "${CPACK_BINCONV_PAGE}" OR NOT EXISTS "${CPACK_BINCONV_PAGE_NOTICES}")
