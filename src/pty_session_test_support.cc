@@ -124,7 +124,14 @@ TerminalRun run_at_terminal(const fs::path& work, const std::vector<Step>& steps
         const int err = set_up.stderr_path.empty()
                             ? STDERR_FILENO
                             : open(set_up.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (chdir(work.c_str()) == 0 && environment && dup2(err, STDERR_FILENO) == STDERR_FILENO)
+        // Every signal as an interactive shell leaves it to its child, whatever the tests were
+        // started under (a script's background job ignores SIGINT and SIGQUIT): the tool's own
+        // handling of Ctrl-C and its kin is what is tested.
+        bool signals = true;
+        for (const int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP})
+            signals = signals && std::signal(signal_number, SIG_DFL) != SIG_ERR;
+        if (chdir(work.c_str()) == 0 && environment && signals &&
+            dup2(err, STDERR_FILENO) == STDERR_FILENO)
             execv(command[0], command.data());
         _exit(127);
     }
