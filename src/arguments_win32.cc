@@ -6,23 +6,17 @@
 
 #include <shellapi.h>
 
-#include <cstdlib>
-
 #include "platform.h"
-#include "report.h"
 #include "text_win32.h"
 
-std::vector<std::string> program_arguments(int /*argc*/, char** /*argv*/)
+outcome<std::vector<std::string>> program_arguments(int /*argc*/, char** /*argv*/)
 {
     int count = 0;
     wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
-    // Only memory can be lacking here, before the run has opened anything: the program ends as its
-    // top would end it, since the arguments have no way to carry a failure.
-    if (words == nullptr) {
-        report("binconv-batch", failure{"cannot read the command line", "",
-                                        "error " + std::to_string(GetLastError())});
-        std::exit(EXIT_FAILURE);
-    }
+    // Only memory can be lacking here, before the run has opened anything.
+    if (words == nullptr)
+        return failure{"cannot read the command line", "",
+                       "error " + std::to_string(GetLastError())};
     std::vector<std::string> arguments;
     for (int i = 1; i < count; ++i)
         arguments.push_back(utf8_of(words[i]));

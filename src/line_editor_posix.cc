@@ -78,7 +78,8 @@ bool user_locale_is_utf8()
 // --- The terminal ---
 
 // The caller's mode and the paste markers, which a signal handler and the exit handler put back:
-// records of a handler's, the one kind of state kept at file scope.
+// records of a handler's, which may reach nothing else. (The editor's other state at file scope,
+// below, is what one edit_line keeps for the next.)
 termios found_mode{};
 termios editing_mode{};
 bool mode_set = false;
@@ -168,6 +169,7 @@ window_size window()
 
 constexpr std::array<int, 7> edit_signals = {SIGINT,  SIGQUIT, SIGTERM, SIGHUP,
                                              SIGTSTP, SIGCONT, SIGWINCH};
+// The caller's actions and mask for them, put back on every end: handler records too.
 std::array<struct sigaction, edit_signals.size()> outside_actions{};
 sigset_t outside_mask{};
 

@@ -1,11 +1,12 @@
 // binconv: what each platform does its own way: the process's set-up, the standard streams and
-// the files. On Linux, platform_posix.cc implements it with path_walk_linux.cc (finding and
+// the files. On Linux, platform_linux.cc implements it with path_walk_linux.cc (finding and
 // opening a name) and replace_linux.cc (writing the out-file); on Windows, platform_win32.cc with
 // console_win32.cc and replace_win32.cc. The rest of the tool is the same everywhere. A step that
 // can fail returns its failure.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,7 @@ outcome<void> tell_where_written(const std::string& out_file_name);
 
 // The program's arguments as UTF-8 (or the bytes the system gave), each whole, without the
 // program's own name.
-std::vector<std::string> program_arguments(int argc, char** argv);
+outcome<std::vector<std::string>> program_arguments(int argc, char** argv);
 
 // An answer as messages show it: on Windows, piped in a code page, as the characters it stands
 // for there; elsewhere the answer itself.
@@ -66,5 +67,10 @@ outcome<file_start> read_file_start(const std::string& name, unsigned char* buff
 // the new content is safely written, or left as it was; anything else the name opens (a device,
 // a pipe, a terminal) is written directly. A new file gets at most the given permission bits,
 // where the system has them.
-outcome<void> write_out_file(const std::string& name, const unsigned char* data, std::size_t length,
-                             unsigned permissions);
+struct out_file_written {
+    // What the run tells beside its success, which is no failure: on Windows, the out-file's old
+    // content left under another name while another program holds it.
+    std::optional<failure> warning{};
+};
+outcome<out_file_written> write_out_file(const std::string& name, const unsigned char* data,
+                                         std::size_t length, unsigned permissions);

@@ -55,21 +55,6 @@ std::string open_failure_text(const std::wstring& path, DWORD error)
     return system_text(error);
 }
 
-std::string program_name()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD n = 0;
-    while ((n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) ==
-           path.size())
-        path.resize(path.size() * 2);
-    path.resize(n);
-    std::wstring name = name_beside(L"", path);
-    if (name.size() > 4 &&
-        CompareStringOrdinal(name.c_str() + name.size() - 4, 4, L".exe", 4, TRUE) == CSTR_EQUAL)
-        name.resize(name.size() - 4);
-    return utf8_of(name);
-}
-
 outcome<void> tell_where_written(const std::string& out_file_name)
 {
     if (!started_from_explorer())

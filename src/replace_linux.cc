@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "file_metadata.h"
+#include "path_rules.h"
 #include "platform.h"
 #include "report.h"
 #include "shown_name.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int temp_name_tries = 100;
 constexpr std::array<int, 3> cleanup_signals = {SIGINT, SIGTERM, SIGHUP};
 
 // The temporary file while it has a name, for the signal handler to remove: the one record kept at
@@ -80,22 +80,22 @@ struct temp_file {
 // (unnamed), or by creating it under that name. Returns false with errno set.
 template <typename Name> bool take_temp_name(int folder, Name name)
 {
-    for (int attempt = 0; attempt < temp_name_tries; ++attempt) {
-        const std::string picked = pick_temp_name();
+    bool named = false;
+    int error = EEXIST;
+    offer_temp_names([&](const std::string& picked) {
         const sigset_t old = block_cleanup_signals();
         temp_name.at(picked.copy(temp_name.data(), temp_name.size() - 1)) = '\0';
-        const bool named = name(temp_name.data());
-        const int error = errno;
+        named = name(temp_name.data());
+        error = errno;
         if (named) {
             temp_folder = folder;
             temp_exists = 1;
         }
         restore_signals(old);
-        errno = error;
-        if (named || errno != EEXIST)
-            return named;
-    }
-    return false;
+        return !named && error == EEXIST;
+    });
+    errno = error;
+    return named;
 }
 
 // The name through which an unnamed file open as fd can be given a name.
@@ -252,10 +252,8 @@ outcome<void> replace_file(const std::string& name, const found_path& at, unique
         std::string reason = errno_text(error);
         const int left = temp.named ? remove_temp() : 0;
         if (left != 0) {
-            const std::string& shown = at.folder_shown;
-            const bool bare = shown.empty() || shown.ends_with('/');
             reason += " (the temporary file '" +
-                      shown_name(shown + (bare ? "" : "/") + temp_name.data()) +
+                      shown_name(component_path(at.folder_shown, temp_name.data())) +
                       "' is left: " + errno_text(left) + ")";
         }
         return {std::string(what), name, reason};

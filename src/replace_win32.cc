@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int temp_name_tries = 100;
-
 // Returns 0, or the system's error when not every byte was written.
 DWORD write_all(HANDLE file, const unsigned char* data, std::size_t length)
 {
@@ -51,18 +49,17 @@ outcome<void> write_through(unique_handle file, const std::string& name, const u
 // one that is not, or the error that stops the search.
 template <typename Claim> full_path claim_name_beside(const std::wstring& folder, Claim claim)
 {
-    for (int attempt = 0; attempt < temp_name_tries; ++attempt) {
-        const std::string name = pick_temp_name();
-        full_path path = full_path_of(folder + std::wstring(name.begin(), name.end()), true);
-        if (path.error != 0)
-            return path;
-        const DWORD error = claim(path.path);
-        if (error == 0)
-            return path;
-        if (error != ERROR_FILE_EXISTS)
-            return {.error = error};
-    }
-    return {.error = ERROR_FILE_EXISTS};
+    full_path claimed{.error = ERROR_FILE_EXISTS};
+    offer_temp_names([&](const std::string& name) {
+        claimed = full_path_of(folder + std::wstring(name.begin(), name.end()), true);
+        if (claimed.error != 0)
+            return false;
+        const DWORD error = claim(claimed.path);
+        if (error != 0)
+            claimed = {.error = error};
+        return error == ERROR_FILE_EXISTS;
+    });
+    return claimed;
 }
 
 // A name beside the out-file that no file has yet.
@@ -164,22 +161,23 @@ failure removing_temp(const replacement& r, std::string_view what, DWORD error)
 }
 
 // Removes the old content's backup once the new content is in place. Should it be held for
-// longer, the out-file is replaced all the same, and a message says where the old content is:
-// the conversion succeeded, so it is no failure to return.
-void remove_backup(const replacement& r)
+// longer, the out-file is replaced all the same, and a warning says where the old content is:
+// the conversion succeeded, so it is no failure.
+out_file_written remove_backup(const replacement& r)
 {
     remove_on_ctrl_c(r.backup);
     const DWORD error = remove_own_file(r.backup);
     remove_on_ctrl_c({});
-    if (error != 0)
-        report(program_name(), failure{"cannot remove the old content of out-file", r.name,
-                                       system_text(error) + " (it is left in '" +
-                                           shown_beside(r.folder, r.backup) + "')"});
+    if (error == 0)
+        return {};
+    return {failure{"cannot remove the old content of out-file", r.name,
+                    system_text(error) + " (it is left in '" + shown_beside(r.folder, r.backup) +
+                        "')"}};
 }
 
 // Puts the written temporary file in the out-file's place, each failure leading to the step that
 // step_after_replace_failed gives, so that neither the old content nor the new is ever lost.
-outcome<void> put_in_place(const replacement& r, bool exists)
+outcome<out_file_written> put_in_place(const replacement& r, bool exists)
 {
     bool replacing = exists;
     bool only_copy = false; // the temporary file may hold the only content left: never removed
@@ -222,8 +220,8 @@ outcome<void> put_in_place(const replacement& r, bool exists)
         }
     }
     if (replacing)
-        remove_backup(r);
-    return {};
+        return remove_backup(r);
+    return out_file_written{};
 }
 
 // Opening the out-file for writing asks whether it may be changed at all, and what it is: a device
@@ -244,8 +242,9 @@ unique_handle open_out_file(const std::wstring& path, DWORD& error)
 // Writes the content into a temporary file beside the out-file, flushes it to disk and puts it in
 // the out-file's place, so that an existing out-file, which may be the in-file, is never left
 // half-written. existing holds the attributes of an existing out-file, or nothing.
-outcome<void> replace_file(const std::string& name, const std::wstring& path, const DWORD* existing,
-                           const unsigned char* data, std::size_t length)
+outcome<out_file_written> replace_file(const std::string& name, const std::wstring& path,
+                                       const DWORD* existing, const unsigned char* data,
+                                       std::size_t length)
 {
     catch_ctrl_c();
     replacement r{
@@ -278,8 +277,8 @@ outcome<void> replace_file(const std::string& name, const std::wstring& path, co
 
 // A new file gets what its folder gives it: Windows has no permission bits to take from the
 // in-file.
-outcome<void> write_out_file(const std::string& name, const unsigned char* data, std::size_t length,
-                             unsigned /*permissions*/)
+outcome<out_file_written> write_out_file(const std::string& name, const unsigned char* data,
+                                         std::size_t length, unsigned /*permissions*/)
 {
     const outcome<std::wstring> wide = wide_name(name, "cannot open out-file");
     if (!wide)
@@ -296,8 +295,11 @@ outcome<void> write_out_file(const std::string& name, const unsigned char* data,
             return failure{"cannot open out-file", name, open_failure_text(openable(path), error)};
         return replace_file(name, path, nullptr, data, length);
     }
-    if (GetFileType(file.get()) != FILE_TYPE_DISK)
-        return write_through(std::move(file), name, data, length);
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+        if (outcome<void> written = write_through(std::move(file), name, data, length); !written)
+            return written.fault();
+        return out_file_written{};
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     error = GetFileInformationByHandle(file.get(), &info) != 0 ? 0 : GetLastError();
     if (const DWORD closed = file.close(); error == 0)

@@ -57,6 +57,13 @@ void warn_if_cut(std::string_view program, const std::string& name, const in_fil
     report(program, {warning.what, name, warning.reason});
 }
 
+// A warning of the out-file's writing, which the run goes on after.
+void warn_if_any(std::string_view program, const std::optional<failure>& warning)
+{
+    if (warning)
+        report(program, *warning);
+}
+
 // Converts one file of a batch, as the dialogue would with its stem as the data name and
 // <stem>.out as the out-file.
 outcome<void> convert_named_file(const std::string& name, working_image& image)
@@ -73,10 +80,11 @@ outcome<void> convert_named_file(const std::string& name, working_image& image)
     if (!target.fault.empty())
         return failure{"cannot convert", name, target.fault};
     const std::size_t length = convert_in_file(image, read.value().start.count, target.data_name);
-    if (outcome<void> written =
-            write_out_file(target.out_file, image.data(), length, read.value().start.permissions);
-        !written)
-        return written;
+    const outcome<out_file_written> written =
+        write_out_file(target.out_file, image.data(), length, read.value().start.permissions);
+    if (!written)
+        return written.fault();
+    warn_if_any(batch_program, written.value().warning);
     return write_line(converted_line(name, target.out_file));
 }
 
@@ -107,10 +115,11 @@ outcome<void> converse(working_image& image)
     if (talk.edited)
         end_line_editor();
     const std::size_t length = convert_in_file(image, read.value().start.count, data_name.value());
-    if (outcome<void> written = write_out_file(out_file_name.value(), image.data(), length,
-                                               read.value().start.permissions);
-        !written)
-        return written;
+    const outcome<out_file_written> written =
+        write_out_file(out_file_name.value(), image.data(), length, read.value().start.permissions);
+    if (!written)
+        return written.fault();
+    warn_if_any(binconv_program, written.value().warning);
     return tell_where_written(out_file_name.value());
 }
 
@@ -153,9 +162,14 @@ int run_binconv()
     return EXIT_FAILURE;
 }
 
-int run_binconv_batch(const std::vector<std::string>& names)
+int run_binconv_batch(const outcome<std::vector<std::string>>& arguments)
 {
     std::set_new_handler([] { exit_for_memory(batch_program); });
+    if (!arguments) {
+        report(batch_program, arguments.fault());
+        return EXIT_FAILURE;
+    }
+    const std::vector<std::string>& names = arguments.value();
     if (outcome<void> prepared = prepare_process(); !prepared) {
         report(batch_program, prepared.fault());
         return EXIT_FAILURE;

@@ -27,7 +27,7 @@ outcome<in_file_read> read_in_file(const std::string& name, working_image& image
 // The whole run on standard input and output; returns the exit status.
 int run_binconv();
 
-// binconv-batch's run: each named file converted into <stem>.out beside it, with the data name
-// <stem>, and one line for each; a file that fails is reported and the next one follows. Returns
-// 0 when every one was converted, 1 otherwise.
-int run_binconv_batch(const std::vector<std::string>& names);
+// binconv-batch's run: each file that its arguments (program_arguments) name converted into
+// <stem>.out beside it, with the data name <stem>, and one line for each; a file that fails is
+// reported and the next one follows. Returns 0 when every one was converted, 1 otherwise.
+int run_binconv_batch(const outcome<std::vector<std::string>>& arguments);

@@ -51,6 +51,9 @@ struct page_texts {
     std::string check_lines;
 };
 
+// The page's module lives as long as the page and its script calls it one function at a time,
+// so what one call leaves for the next (the image, the names typed, the texts to tell) is kept
+// here, at file scope, as the module's own state.
 working_image image{};
 std::array<typed_name, name_slots> names{};
 page_texts texts;
@@ -428,6 +431,7 @@ EMSCRIPTEN_KEEPALIVE const char* page_constants()
                  ",\"nameFieldBytes\":" + json_number(name_field_size) +
                  ",\"inFileBytesWanted\":" + json_number(in_file_limit + 1) +
                  ",\"outHeaderBytes\":" + json_number(out_header_size) +
+                 ",\"outExtension\":" + json_string(out_extension) +
                  ",\"zipName\":" + json_string(zip_name) + "}";
     return asked_name.c_str();
 }

@@ -1,4 +1,4 @@
-// The process and the standard streams on POSIX systems, and the two file steps, which find their
+// The process and the standard streams on Linux, and the two file steps, which find their
 // name with path_walk_linux.cc one component at a time and then work only on what was opened
 // there, so that what was checked is what is read or written.
 #include "platform.h"
@@ -16,7 +16,6 @@
 #include "path_walk_linux.h"
 #include "replace_linux.h"
 #include "report.h"
-#include "shown_name.h"
 
 namespace {
 
@@ -37,9 +36,9 @@ outcome<void> fill_closed_standard_streams()
 
 } // namespace
 
-std::vector<std::string> program_arguments(int argc, char** argv)
+outcome<std::vector<std::string>> program_arguments(int argc, char** argv)
 {
-    return {argv + std::min(argc, 1), argv + argc};
+    return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }
 
 // The user started the tool where they are, and named the out-file as they know it.
@@ -124,11 +123,14 @@ outcome<file_start> read_file_start(const std::string& name, unsigned char* buff
     return file_start{count, opened.value().st.st_mode & 0777};
 }
 
-outcome<void> write_out_file(const std::string& name, const unsigned char* data, std::size_t length,
-                             unsigned permissions)
+outcome<out_file_written> write_out_file(const std::string& name, const unsigned char* data,
+                                         std::size_t length, unsigned permissions)
 {
     const outcome<found_path> found = find_path(name, out_file_use);
     if (!found)
         return found.fault();
-    return write_found_out_file(name, found.value(), data, length, permissions);
+    if (outcome<void> written = write_found_out_file(name, found.value(), data, length, permissions);
+        !written)
+        return written.fault();
+    return out_file_written{};
 }
