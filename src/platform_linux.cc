@@ -129,7 +129,8 @@ outcome<out_file_written> write_out_file(const std::string& name, const unsigned
     const outcome<found_path> found = find_path(name, out_file_use);
     if (!found)
         return found.fault();
-    if (outcome<void> written = write_found_out_file(name, found.value(), data, length, permissions);
+    if (outcome<void> written =
+            write_found_out_file(name, found.value(), data, length, permissions);
         !written)
         return written.fault();
     return out_file_written{};

@@ -27,4 +27,3 @@ std::string open_failure_text(const std::wstring& path, DWORD error);
 
 // Every other program may read, write and remove a file while the tool has it open.
 inline constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
