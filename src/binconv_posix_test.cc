@@ -1509,7 +1509,8 @@ TEST_F(Binconv, ThousandFilesFailingInEveryWayUnderSixteenDescriptors)
             err += "binconv-batch: " + kind.failure(name) + "\n";
         } else {
             good.push_back(kind.folder + "/" + stem);
-            out += "converted '" + name + "' into '" + kind.folder + "/" + stem + ".out'\n";
+            out += "converted '" + name + "' into '";
+            out += good.back() + ".out'\n";
         }
     }
     if (root)
