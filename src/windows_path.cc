@@ -50,9 +50,16 @@ std::wstring beyond_max_path(const std::wstring& full)
 {
     if (full.size() < max_path || has_prefix(full))
         return full;
-    if (full.starts_with(share_prefix))
-        return std::wstring(local_prefix) + L"UNC\\" + full.substr(share_prefix.size());
-    return std::wstring(local_prefix) + full;
+    // Appended piece by piece: g++ 12's fortified build takes a sum of wide strings for an
+    // overlong copy (a false warning), and the release builds stop on warnings.
+    std::wstring path(local_prefix);
+    if (full.starts_with(share_prefix)) {
+        path += L"UNC\\";
+        path.append(full, share_prefix.size());
+    } else {
+        path += full;
+    }
+    return path;
 }
 
 std::wstring opened_path(const std::wstring& typed, const std::wstring& full_long)
