@@ -15,11 +15,6 @@ struct FaultCase {
     std::string fault; // empty: saved as typed
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
 class DownloadNameFault : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(DownloadNameFault, SaysWhyABrowserWouldRenameIt)

@@ -17,11 +17,6 @@ struct ComponentsCase {
     std::vector<std::string> walked; // in the order the walk takes them
 };
 
-void PrintTo(const ComponentsCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
 class PushComponents : public testing::TestWithParam<ComponentsCase> {};
 
 TEST_P(PushComponents, AreWalkedInTheirOrder)

@@ -16,11 +16,6 @@ struct ShownCase {
     std::string shown;
 };
 
-void PrintTo(const ShownCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
 class ShownName : public testing::TestWithParam<ShownCase> {};
 
 TEST_P(ShownName, KeepsWhatActsOnATerminalOffIt)

@@ -16,11 +16,6 @@ struct DecodeCase {
     std::size_t length; // 0: refused
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
-
 class DecodeUtf8 : public testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeUtf8, TakesOneValidCharacterOrNone)
